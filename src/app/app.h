@@ -1,0 +1,23 @@
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "settings/settings.h"
+#include "winsys/shell.h"
+
+// The application object the shell calls every frame. The editor grows here; for now it keeps the start-up
+// contract: a hidden start hides the window on the first frame, and the settings are saved at exit.
+struct App final : ShellApp {
+    Settings settings;
+    bool visibility_pending = true;
+    bool start_hidden = false;
+    bool window_visible = true;
+    std::vector<std::filesystem::path> start_files;
+
+    static std::unique_ptr<App> create(ShellContext& ctx, bool start_hidden, std::vector<std::filesystem::path> files);
+
+    void logic(ShellContext& ctx) override;
+    void ui(ShellContext& ctx) override;
+    void on_exit() override;
+};

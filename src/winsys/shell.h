@@ -1,0 +1,69 @@
+#pragma once
+// The native application shell: one main window with an OpenGL context and Dear ImGui, a message-driven
+// frame loop, viewport commands and repaint requests from any thread.
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct ShellIcon {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint8_t> rgba;  // straight alpha, rows top to bottom
+};
+
+struct ShellOptions {
+    std::wstring title;
+    std::wstring app_id;
+    float inner_width = 800, inner_height = 600;  // logical units
+    float min_width = 0, min_height = 0;
+    bool drag_and_drop = false;
+    std::optional<ShellIcon> icon;
+    std::filesystem::path state_file;  // the toolkit's widget memory; empty: not kept
+};
+
+enum class ViewportCommandKind : uint8_t { Visible, Minimized, Focus, InnerSize, OuterPosition, Close, CancelClose };
+
+struct ViewportCommand {
+    ViewportCommandKind kind;
+    float x = 0, y = 0;  // points, for InnerSize and OuterPosition
+    bool flag = false;   // for Visible and Minimized
+};
+
+// What the shell knows in the current frame. Sizes and positions in points.
+struct FrameInput {
+    bool close_requested = false;
+    std::vector<std::filesystem::path> dropped_files;
+    double time_s = 0;  // the input clock, seconds since the shell started
+    float pixels_per_point = 1;
+    std::optional<std::pair<float, float>> monitor_size;
+    float inner_x = 0, inner_y = 0, inner_width = 0, inner_height = 0;
+};
+
+struct ShellContext;
+
+const FrameInput& shell_input(const ShellContext& ctx);
+// Applied after the current frame, in the order sent.
+void shell_command(ShellContext& ctx, ViewportCommand command);
+// Any thread: a frame runs as soon as possible, or after the delay (the earliest pending request wins).
+void shell_request_repaint(ShellContext& ctx, std::chrono::nanoseconds delay = {});
+// The main window as a native handle (HWND), for showing it through the window system directly.
+void* shell_window(const ShellContext& ctx);
+
+// The application object: the one interface the program implements for a framework.
+struct ShellApp {
+    virtual ~ShellApp() = default;
+    virtual void logic(ShellContext& ctx) = 0;
+    virtual void ui(ShellContext& ctx) = 0;
+    virtual void on_exit() {}
+};
+
+using CreateApp = std::function<std::unique_ptr<ShellApp>(ShellContext& ctx)>;
+
+// Runs the main window's loop on the calling thread. When the window closes for good the shell calls the exit
+// hook, saves its state and ends the process with exit code 0; it returns only when it fails, with the reason.
+std::string run_shell(const ShellOptions& options, const CreateApp& create_app);
