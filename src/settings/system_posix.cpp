@@ -1,0 +1,37 @@
+#include "settings/system.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+
+#include "settings/json_text.h"
+
+std::optional<std::filesystem::path> env_path(const char* name) {
+    const char* value = std::getenv(name);
+    if (!value) return std::nullopt;
+    return std::filesystem::path(value);
+}
+
+std::filesystem::path temp_folder() {
+    // Not std::filesystem::temp_directory_path: it fails when the folder is missing, and callers only append names.
+    if (auto folder = env_path("TMPDIR")) return *folder;
+    return "/tmp";
+}
+
+LocalTime local_time_now() {
+    const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
+    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+            static_cast<int>(ms % 1000)};
+}
+
+// File names here are bytes; the file format needs UTF-8, so other bytes have no written form.
+std::optional<std::string> utf8_from_path(const std::filesystem::path& path) {
+    if (!is_utf8(path.native())) return std::nullopt;
+    return path.native();
+}
+
+std::filesystem::path path_from_utf8(std::string_view utf8) { return std::filesystem::path(std::string(utf8)); }
