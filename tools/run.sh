@@ -19,4 +19,5 @@ cmake --build --preset windows -j "$(nproc)" --target Lumiwren
 source tools/wine-session.sh
 lw_wine_prepare "$PWD/build/windows"
 echo "starting Lumiwren"
-exec tools/wine-exec "$PWD/build/windows/bin/Lumiwren.exe" "$@"
+# Not exec: the session's EXIT trap must stop the wineserver when the program ends.
+tools/wine-exec "$PWD/build/windows/bin/Lumiwren.exe" "$@"

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "app/app.h"
-#include "images/png_read.h"
+#include "images/png.h"
 #include "main/command_line.h"
 #include "main/first_start.h"
 #include "settings/settings.h"

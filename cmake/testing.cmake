@@ -1,0 +1,19 @@
+include(GoogleTest)
+
+# lw_add_test(<name> SOURCES <files...> LIBS <targets...> [PROPERTIES <ctest properties...>])
+# Discovery runs when CTest starts (PRE_TEST), so building never needs Wine.
+# PROPERTIES go to every discovered test; without a LABELS entry the tests are labelled "unit".
+function(lw_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  if(NOT "LABELS" IN_LIST ARG_PROPERTIES)
+    list(APPEND ARG_PROPERTIES LABELS unit)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} lw_flags GTest::gtest GTest::gtest_main)
+  if(WIN32)
+    # Console subsystem so GoogleTest's output reaches CTest through Wine.
+    target_link_options(${name} PRIVATE -mconsole)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES ${ARG_PROPERTIES})
+endfunction()

@@ -1,0 +1,22 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "images/rgba_bitmap.h"
+#include "settings/result.h"
+
+// Largest image any decoder accepts: a 3840-wide scrolling capture of 40000 rows must fit.
+inline constexpr uint64_t MAX_DECODED_PIXELS = 3840ull * 40000ull;
+
+// Decodes a PNG of any colour type to 8-bit RGBA; none when the data is not a readable PNG or too large.
+std::optional<RgbaBitmap> read_png(std::span<const uint8_t> data);
+
+// RGBA 8-bit PNG with only IHDR, IDAT and IEND, fast compression and adaptive row filters.
+Result<std::vector<uint8_t>> encode_png(const RgbaBitmap& image);
+
+// Encodes first, then replaces the file through a temporary name in the same folder, so a failed or
+// interrupted write never leaves a broken file in place of a good one.
+Result<> write_png(const std::filesystem::path& path, const RgbaBitmap& image);

@@ -1,0 +1,90 @@
+#pragma once
+// Drives the real Lumiwren.exe from outside, as a user or Windows would: separate process, own app-data
+// folders, input through SendInput, observation through window lookups, files and screen grabs.
+#include <windows.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "winsys/owned.h"
+
+namespace e2e {
+
+using OwnedHandle = Owned<HANDLE, CloseHandle>;  // CreateProcessW, CreateMutexW, ...
+
+// Fresh empty folders for the program's APPDATA, LOCALAPPDATA and TEMP/TMP; removed with everything in them.
+class TempDirs {
+public:
+    TempDirs();
+    TempDirs(const TempDirs&) = delete;
+    TempDirs& operator=(const TempDirs&) = delete;
+    ~TempDirs();
+
+    std::filesystem::path root;
+    std::filesystem::path appdata;
+    std::filesystem::path localappdata;
+    std::filesystem::path temp;
+};
+
+// A started process; the destructor terminates it when it still runs and waits for its end.
+class Process {
+public:
+    Process(OwnedHandle process, DWORD id) : process_(std::move(process)), id_(id) {}
+    Process(Process&&) = default;
+    Process& operator=(Process&& other) noexcept;
+    ~Process();
+
+    HANDLE handle() const { return process_.get(); }
+    DWORD id() const { return id_; }
+    bool is_running() const;
+    void terminate();
+
+private:
+    OwnedHandle process_;
+    DWORD id_ = 0;
+};
+
+struct Launched {
+    std::optional<Process> process;
+    std::string error;  // why the start failed; empty when process is set
+    bool ok() const { return process.has_value(); }
+};
+
+// Lumiwren.exe next to the test binary.
+std::filesystem::path program_path();
+
+// The build folder (the one with CMakeCache.txt above the test binary); the test binary's folder otherwise.
+std::filesystem::path build_dir();
+
+// Starts Lumiwren.exe with args and an environment whose APPDATA, LOCALAPPDATA, TEMP and TMP point into dirs.
+Launched launch(const std::vector<std::wstring>& args, const TempDirs& dirs);
+
+// The exit code once the process has ended within timeout_ms.
+std::optional<DWORD> wait_exit(const Process& process, DWORD timeout_ms);
+
+// Polls FindWindowW every 20 ms; an empty title matches any title. Null when nothing appeared in time.
+HWND find_window(const std::wstring& class_name, const std::wstring& title, DWORD timeout_ms);
+
+SIZE client_size(HWND window);
+
+// The whole file as bytes; nullopt when it cannot be read.
+std::optional<std::string> read_file(const std::filesystem::path& path);
+
+struct Shot {
+    std::filesystem::path path;
+    std::string error;
+    bool ok() const { return error.empty(); }
+};
+// Grabs the whole virtual screen into <build>/e2e-shots/<name>.png, for a person to look at.
+Shot screenshot_png(const std::string& name);
+
+// Presses the modifiers (MOD_CONTROL, MOD_SHIFT, MOD_ALT, MOD_WIN as for RegisterHotKey), taps vk and
+// releases in reverse order through SendInput, which a low-level keyboard hook sees like real keys.
+// False when Windows took fewer events than were sent.
+bool send_key_chord(WORD vk, UINT modifiers = 0);
+
+bool post_message(HWND window, UINT message, WPARAM wparam = 0, LPARAM lparam = 0);
+
+}  // namespace e2e
