@@ -52,8 +52,8 @@ bool set_autostart(bool enable) {
     if (enable) {
         const std::wstring command = L"\"" + executable_path() + L"\" --background";
         const auto bytes = static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t));
-        return RegSetValueExW(key.get(), RUN_VALUE, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
-                              bytes) == ERROR_SUCCESS;
+        return RegSetValueExW(key.get(), RUN_VALUE, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()), bytes) ==
+               ERROR_SUCCESS;
     }
     if (RegDeleteValueW(key.get(), RUN_VALUE) == ERROR_SUCCESS) return true;
     return !autostart_value().has_value();

@@ -181,8 +181,7 @@ void update_input(ShellContext& ctx) {
     if (GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &monitor))
         input.monitor_size = std::pair{static_cast<float>(monitor.rcMonitor.right - monitor.rcMonitor.left) / ppp,
                                        static_cast<float>(monitor.rcMonitor.bottom - monitor.rcMonitor.top) / ppp};
-    else
-        input.monitor_size.reset();
+    else input.monitor_size.reset();
 }
 
 void close_for_good(ShellContext& ctx) {
@@ -373,7 +372,8 @@ std::string create_window(ShellContext& ctx) {
     ctx.gl = OwnedGlContext{wglCreateContext(ctx.dc)};
     if (!ctx.gl || !wglMakeCurrent(ctx.dc, ctx.gl.get())) return "OpenGL could not be started";
     using SwapInterval = BOOL(WINAPI*)(int);
-    if (auto swap_interval = reinterpret_cast<SwapInterval>(reinterpret_cast<void*>(wglGetProcAddress("wglSwapIntervalEXT"))))
+    if (auto swap_interval =
+            reinterpret_cast<SwapInterval>(reinterpret_cast<void*>(wglGetProcAddress("wglSwapIntervalEXT"))))
         swap_interval(1);
     ctx.hwnd.store(hwnd);
     return {};

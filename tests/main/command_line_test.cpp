@@ -5,6 +5,7 @@
 namespace {
 
 struct Case {
+    const char* name;
     std::vector<std::wstring> args;
     TrayCommand command;
     bool background;
@@ -28,17 +29,33 @@ TEST_P(CommandLineTable, ParsesAsStartUpExpects) {
 INSTANTIATE_TEST_SUITE_P(
     Arguments, CommandLineTable,
     testing::Values(
-        Case{{}, TrayCommand::ShowEditor, false, {}, false},
+        Case{"NoArguments", {}, TrayCommand::ShowEditor, false, {}, false},
         // Precedence follows the option, not its position.
-        Case{{L"--scroll", L"--capture"}, TrayCommand::Screenshot, false, {}, true},
-        Case{{L"--settings", L"--video"}, TrayCommand::ToggleVideo, false, {}, true},
-        Case{{L"--video", L"--background"}, TrayCommand::ToggleVideo, true, {}, true},
-        Case{{L"--settings"}, TrayCommand::OpenSettings, false, {}, false},
-        Case{{L"--settings", L"--background"}, TrayCommand::OpenSettings, true, {}, true},
-        Case{{L"--background"}, TrayCommand::ShowEditor, true, {}, true},
+        Case{"CaptureWinsOverScroll", {L"--scroll", L"--capture"}, TrayCommand::Screenshot, false, {}, true},
+        Case{"VideoWinsOverSettings", {L"--settings", L"--video"}, TrayCommand::ToggleVideo, false, {}, true},
+        Case{"VideoInBackground", {L"--video", L"--background"}, TrayCommand::ToggleVideo, true, {}, true},
+        Case{"SettingsShown", {L"--settings"}, TrayCommand::OpenSettings, false, {}, false},
+        Case{"SettingsInBackground", {L"--settings", L"--background"}, TrayCommand::OpenSettings, true, {}, true},
+        Case{"BackgroundOnly", {L"--background"}, TrayCommand::ShowEditor, true, {}, true},
         // Unknown options and other letter case are ignored; everything not starting with "--" is a file.
-        Case{{L"--Capture", L"--verbose", L"-x", L"a.png"}, TrayCommand::ShowEditor, false, {L"-x", L"a.png"}, false},
-        Case{{L"-", L"", L"x", L"--"}, TrayCommand::ShowEditor, false, {L"-", L"", L"x"}, false},
-        Case{{L"b.png", L"--capture", L"c d.jpg"}, TrayCommand::Screenshot, false, {L"b.png", L"c d.jpg"}, true}));
+        Case{"UnknownOptionsIgnored",
+             {L"--Capture", L"--verbose", L"-x", L"a.png"},
+             TrayCommand::ShowEditor,
+             false,
+             {L"-x", L"a.png"},
+             false},
+        Case{"ShortArgumentsAreFiles",
+             {L"-", L"", L"x", L"--"},
+             TrayCommand::ShowEditor,
+             false,
+             {L"-", L"", L"x"},
+             false},
+        Case{"FilesAroundCommand",
+             {L"b.png", L"--capture", L"c d.jpg"},
+             TrayCommand::Screenshot,
+             false,
+             {L"b.png", L"c d.jpg"},
+             true}),
+    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -27,6 +27,9 @@ TEST_P(FirstStartScaling, ScalesOnlyAboveTenPercent) {
 // Defaults besides width: hl_width 24, text_size 28.
 INSTANTIATE_TEST_SUITE_P(SystemDpi, FirstStartScaling,
                          testing::Values(DpiCase{96, 3, 24, 28}, DpiCase{105, 3, 24, 28}, DpiCase{120, 4, 30, 35},
-                                         DpiCase{144, 5, 36, 42}));
+                                         DpiCase{144, 5, 36, 42}),
+                         [](const testing::TestParamInfo<DpiCase>& info) {
+                             return "Dpi" + std::to_string(info.param.dpi);
+                         });
 
 }  // namespace
