@@ -1,10 +1,15 @@
 include(GoogleTest)
 
-# lw_add_test(<name> SOURCES <files...> LIBS <targets...> [PROPERTIES <ctest properties...>])
+# lw_add_test(<name> [DESKTOP] SOURCES <files...> LIBS <targets...> [PROPERTIES <ctest properties...>])
 # Discovery runs when CTest starts (PRE_TEST), so building never needs Wine.
 # PROPERTIES go to every discovered test; without a LABELS entry the tests are labelled "unit".
+# DESKTOP: the tests use what every process of a Wine session shares (windows in front, synthetic input, the
+# clipboard, the registry), so no two of them run at the same time.
 function(lw_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "DESKTOP" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  if(ARG_DESKTOP)
+    list(APPEND ARG_PROPERTIES RESOURCE_LOCK wine_desktop)
+  endif()
   if(NOT "LABELS" IN_LIST ARG_PROPERTIES)
     list(APPEND ARG_PROPERTIES LABELS unit)
   endif()

@@ -14,6 +14,9 @@ cmake --build --preset native-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --preset native-asan -j "$jobs"
 
+# The readers of files a user or another program can hand us, under libFuzzer for a bounded time.
+tools/fuzz.sh
+
 echo "== windows build (MinGW-w64)"
 cmake --preset windows >build-windows-configure.log 2>&1 || { cat build-windows-configure.log; exit 1; }
 rm -f build-windows-configure.log

@@ -53,8 +53,19 @@ lw_session_trap() {
     trap 'exit 143' TERM
 }
 
+# An EXIT trap the caller already has is kept and runs first; ours is added after it, once.
 lw__ensure_trap() {
-    [[ -n "$(trap -p EXIT)" ]] || lw_session_trap
+    local existing
+    existing="$(trap -p EXIT)"
+    [[ "$existing" == *lw_session_stop* ]] && return 0
+    if [[ -z "$existing" ]]; then
+        lw_session_trap
+        return 0
+    fi
+    existing="${existing#trap -- \'}"
+    existing="${existing%\' EXIT}"
+    # shellcheck disable=SC2064
+    trap "$existing; lw_session_stop" EXIT
 }
 
 # Starts Xvfb (1920x1080x24) on a free display and exports DISPLAY.

@@ -2,9 +2,20 @@
 
 #include <imgui.h>
 
+#include <type_traits>
 #include <utility>
+#include <variant>
 
-std::unique_ptr<App> App::create(ShellContext&, bool start_hidden, std::vector<std::filesystem::path> files) {
+#include "events/events.h"
+#include "winsys/desktop.h"
+
+namespace {
+void request_repaint(void* ctx) { shell_request_repaint(*static_cast<ShellContext*>(ctx)); }
+}  // namespace
+
+std::unique_ptr<App> App::create(ShellContext& ctx, bool start_hidden, std::vector<std::filesystem::path> files) {
+    // Other threads wake the GUI through this; the shell context lives to the end of the process.
+    (void)set_repaint_context(RepaintContext{request_repaint, &ctx});
     auto app = std::make_unique<App>();
     app->settings = get_settings();
     app->start_hidden = start_hidden;
@@ -17,6 +28,42 @@ void App::logic(ShellContext& ctx) {
         window_visible = false;
         shell_command(ctx, ViewportCommand{ViewportCommandKind::Visible, 0, 0, false});
     }
+    for (Event& event : take_events()) {
+        std::visit(
+            [&](auto& e) {
+                using E = std::decay_t<decltype(e)>;
+                if constexpr (std::is_same_v<E, event::Quit>) quit(*this, ctx);
+                else if constexpr (std::is_same_v<E, event::ShowEditor> || std::is_same_v<E, event::OpenSettings> ||
+                                   std::is_same_v<E, event::Error>)
+                    show_main_window(*this, ctx);
+                else if constexpr (std::is_same_v<E, event::Captured>) {
+                    if (e.open_editor) show_main_window(*this, ctx);
+                }
+            },
+            event);
+    }
+    // Closing only hides the window: the program lives on in the tray until Quit.
+    if (shell_input(ctx).close_requested && !quitting) {
+        shell_command(ctx, ViewportCommand{ViewportCommandKind::CancelClose});
+        window_visible = false;
+        shell_command(ctx, ViewportCommand{ViewportCommandKind::Visible, 0, 0, false});
+    }
+}
+
+void show_main_window(App& app, ShellContext& ctx) {
+    app.window_visible = true;
+    shell_command(ctx, ViewportCommand{ViewportCommandKind::Visible, 0, 0, true});
+    shell_command(ctx, ViewportCommand{ViewportCommandKind::Minimized, 0, 0, false});
+    shell_command(ctx, ViewportCommand{ViewportCommandKind::Focus});
+    // A window of a background process may not take the foreground by asking; the viewport commands alone would
+    // leave it behind the window the user works in.
+    force_foreground(shell_window(ctx));
+}
+
+void quit(App& app, ShellContext& ctx) {
+    app.quitting = true;
+    set_and_save_settings(settings_clone(app.settings));
+    shell_command(ctx, ViewportCommand{ViewportCommandKind::Close});
 }
 
 void App::ui(ShellContext&) {

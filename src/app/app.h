@@ -6,13 +6,15 @@
 #include "settings/settings.h"
 #include "winsys/shell.h"
 
-// The application object the shell calls every frame. The editor grows here; for now it keeps the start-up
-// contract: a hidden start hides the window on the first frame, and the settings are saved at exit.
+// The application object the shell calls every frame. The editor grows here; for now it keeps the contract the
+// rest of the program relies on: a hidden start, showing the window for the events that ask for it, hiding
+// instead of closing, Quit, and saving the settings at exit.
 struct App final : ShellApp {
     Settings settings;
     bool visibility_pending = true;
     bool start_hidden = false;
     bool window_visible = true;
+    bool quitting = false;
     std::vector<std::filesystem::path> start_files;
 
     static std::unique_ptr<App> create(ShellContext& ctx, bool start_hidden, std::vector<std::filesystem::path> files);
@@ -21,3 +23,6 @@ struct App final : ShellApp {
     void ui(ShellContext& ctx) override;
     void on_exit() override;
 };
+
+void show_main_window(App& app, ShellContext& ctx);
+void quit(App& app, ShellContext& ctx);

@@ -6,12 +6,20 @@
 #include <thread>
 
 #include "app/app.h"
+#include "capture/capture_run.h"
+#include "events/events.h"
+#include "hook/hotkeys.h"
+#include "hook/keyboard_hook.h"
 #include "images/png.h"
 #include "main/command_line.h"
 #include "main/first_start.h"
+#include "settings/hotkey_names.h"
 #include "settings/settings.h"
 #include "settings/ui_lang.h"
+#include "tray/tray.h"
+#include "tray/tray_commands.h"
 #include "tray/tray_window.h"
+#include "winsys/key_name.h"
 #include "winsys/registry.h"
 #include "winsys/shell.h"
 
@@ -112,10 +120,19 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     }
     refresh_autostart();
 
+    // Both threads see the key names, the hotkeys and the capture run from their first instruction on.
+    set_key_name_lookup(windows_key_name);
+    set_hotkeys(settings.hotkey_capture, settings.hotkey_scroll, settings.hotkey_video);
+    CAPTURE_RUNNER = run_capture;
+    spawn_keyboard_thread();
+    spawn_tray_thread(first_start);
+
     switch (line.command) {
         case TrayCommand::Screenshot:
         case TrayCommand::Scrolling:
         case TrayCommand::ToggleVideo: std::thread(post_command_delayed, line.command).detach(); break;
+        // Waits in the queue for the application object's first frame.
+        case TrayCommand::OpenSettings: send_event(event::OpenSettings{}); break;
         default: break;
     }
 
@@ -124,5 +141,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     const std::string error = run_shell(options, [&start](ShellContext& ctx) -> std::unique_ptr<ShellApp> {
         return App::create(ctx, start.start_hidden, std::move(start.files));
     });
+    // Only a failed shell comes back here; a closed window ends the process inside the shell.
+    remove_tray_icon();
     return error.empty() ? 0 : 1;
 }

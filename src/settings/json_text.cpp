@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -58,6 +59,69 @@ void append_utf8(std::string& out, char32_t c) {
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
+
+// Deeper nesting can only come in values that no reader wants; refusing it bounds what any text can make a reader
+// hold (and recurse into).
+constexpr int MAX_DEPTH = 64;
+
+// Records the parser's events as tokens. By then the parser has checked the syntax, the UTF-8 of every string and
+// escaped surrogate pairs.
+struct TokenRecorder {
+    std::vector<JsonToken> tokens;
+    int depth = 0;
+
+    JsonToken& add(JsonTokenType type) {
+        JsonToken& token = tokens.emplace_back();
+        token.type = type;
+        return token;
+    }
+    bool open(JsonTokenType type) {
+        add(type);
+        return ++depth <= MAX_DEPTH;
+    }
+    bool close(JsonTokenType type) {
+        add(type);
+        --depth;
+        return true;
+    }
+
+    bool null() {
+        add(JsonTokenType::Null);
+        return true;
+    }
+    bool boolean(bool value) {
+        add(JsonTokenType::Bool).boolean = value;
+        return true;
+    }
+    bool number_integer(int64_t value) {
+        add(JsonTokenType::Negative).negative_value = value;
+        return true;
+    }
+    bool number_unsigned(uint64_t value) {
+        add(JsonTokenType::Unsigned).unsigned_value = value;
+        return true;
+    }
+    bool number_float(double value, const std::string& text) {
+        JsonToken& token = add(JsonTokenType::Float);
+        token.float_value = value;
+        token.text = text;
+        return true;
+    }
+    bool string(std::string& value) {
+        add(JsonTokenType::String).text = std::move(value);
+        return true;
+    }
+    bool binary(nlohmann::json::binary_t&) { return false; }  // not produced by JSON text
+    bool start_object(std::size_t) { return open(JsonTokenType::BeginObject); }
+    bool key(std::string& name) {
+        add(JsonTokenType::Key).text = std::move(name);
+        return true;
+    }
+    bool end_object() { return close(JsonTokenType::EndObject); }
+    bool start_array(std::size_t) { return open(JsonTokenType::BeginArray); }
+    bool end_array() { return close(JsonTokenType::EndArray); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::json::exception&) { return false; }
+};
 
 }  // namespace
 
@@ -196,4 +260,45 @@ std::u16string utf16_from_utf8(std::string_view utf8) {
         at += length;
     }
     return out;
+}
+
+std::optional<std::vector<JsonToken>> json_tokens(std::string_view bytes) {
+    // The parser would skip a byte order mark; our files never start with one.
+    if (bytes.starts_with("\xEF\xBB\xBF")) return std::nullopt;
+    TokenRecorder recorder;
+    try {
+        if (!nlohmann::json::sax_parse(bytes, &recorder)) return std::nullopt;
+    } catch (const std::exception&) {  // bad_alloc on a huge text; the parser reports its own errors by parse_error
+        return std::nullopt;
+    }
+    return std::move(recorder.tokens);
+}
+
+void skip_json_value(JsonCursor& in) {
+    int depth = 0;
+    do {
+        const JsonTokenType type = in.next().type;
+        if (type == JsonTokenType::BeginObject || type == JsonTokenType::BeginArray) ++depth;
+        if (type == JsonTokenType::EndObject || type == JsonTokenType::EndArray) --depth;
+    } while (depth > 0);
+}
+
+bool read_json_bool(JsonCursor& in, bool& out) {
+    const JsonToken& token = in.next();
+    if (token.type != JsonTokenType::Bool) return false;
+    out = token.boolean;
+    return true;
+}
+
+bool read_json_float(JsonCursor& in, float& out) {
+    const JsonToken& token = in.next();
+    switch (token.type) {
+    case JsonTokenType::Unsigned: out = static_cast<float>(token.unsigned_value); return true;
+    // A negative integer of value zero can only be "-0", which reads as the float -0.0.
+    case JsonTokenType::Negative:
+        out = token.negative_value == 0 ? -0.0f : static_cast<float>(token.negative_value);
+        return true;
+    case JsonTokenType::Float: out = float32_from_json_number(token.text, token.float_value); return true;
+    default: return false;
+    }
 }

@@ -1,7 +1,11 @@
 #pragma once
+#include <cassert>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Text helpers shared by the program's JSON files (settings and annotation files).
 
@@ -28,3 +32,104 @@ std::optional<std::string> utf8_from_utf16(std::u16string_view text);
 
 // Malformed input becomes U+FFFD; text from the JSON parser is always well-formed.
 std::u16string utf16_from_utf8(std::string_view utf8);
+
+// ---- Reading. The JSON library checks the syntax and hands over tokens; our readers check the schema over them.
+
+enum class JsonTokenType : uint8_t {
+    Null, Bool, Unsigned, Negative, Float, String, Key, BeginObject, EndObject, BeginArray, EndArray
+};
+
+struct JsonToken {
+    JsonTokenType type = JsonTokenType::Null;
+    bool boolean = false;
+    uint64_t unsigned_value = 0;  // integers without sign
+    int64_t negative_value = 0;   // integers with a minus sign, "-0" included
+    double float_value = 0.0;     // numbers with fraction or exponent, and integers beyond 64 bits
+    std::string text;             // strings and keys unescaped; a Float as the parser saw it
+};
+
+// The tokens of one strict JSON text, or none: RFC 8259 with no comments, no byte order mark, whitespace only of
+// space, tab, line feed and carriage return, nothing but whitespace after the value, strings of valid UTF-8 without
+// lone surrogate escapes, numbers within the range of a double, nesting at most 64 deep.
+std::optional<std::vector<JsonToken>> json_tokens(std::string_view bytes);
+
+// A reading position in tokens that json_tokens gave. Every bracket there is matched, so a reader that takes one
+// whole value or fails at its first token never runs past the end.
+struct JsonCursor {
+    const std::vector<JsonToken>& tokens;
+    size_t at = 0;
+
+    const JsonToken& peek() const {
+        assert(at < tokens.size() && "a reader went past the closing token of the text");
+        return tokens[at];
+    }
+    const JsonToken& next() {
+        const JsonToken& token = peek();
+        ++at;
+        return token;
+    }
+};
+
+// Skips one whole value, however deeply nested.
+void skip_json_value(JsonCursor& in);
+
+bool read_json_bool(JsonCursor& in, bool& out);
+
+// Any number, rounded to the nearest float with float32_from_json_number.
+bool read_json_float(JsonCursor& in, float& out);
+
+// Only digits without sign, fraction or exponent, up to the largest UnsignedInt.
+template <class UnsignedInt> bool read_json_unsigned(JsonCursor& in, UnsignedInt& out) {
+    // Only digits without sign reach Unsigned: -0 comes as Negative, 3.0 and 3e0 as Float.
+    const JsonToken& token = in.next();
+    if (token.type != JsonTokenType::Unsigned || token.unsigned_value > std::numeric_limits<UnsignedInt>::max())
+        return false;
+    out = static_cast<UnsignedInt>(token.unsigned_value);
+    return true;
+}
+
+// A record's fields are described by a table: fields(visit) calls visit(key, member pointer) for each field in
+// declared order; read(in, field) reads one value into a field.
+
+// The members of an object whose opening brace is taken, up to and with its closing brace: known keys into record,
+// in any order and each at most once; other keys are skipped with their values, however often they come. seen gets
+// bit i for the i-th field read (at most 32 fields).
+template <class Record, class Fields, class Read>
+bool read_json_members(JsonCursor& in, Record& record, Fields&& fields, Read&& read, uint32_t& seen) {
+    while (in.peek().type == JsonTokenType::Key) {
+        const std::string& key = in.next().text;
+        int index = 0;
+        int found = -1;
+        bool ok = true;
+        fields([&](std::string_view name, auto member) {
+            if (found < 0 && name == key) {
+                found = index;
+                ok = read(in, record.*member);
+            }
+            ++index;
+        });
+        if (found < 0) {
+            skip_json_value(in);
+            continue;
+        }
+        const uint32_t bit = uint32_t{1} << found;
+        if (!ok || (seen & bit)) return false;
+        seen |= bit;
+    }
+    in.next();  // the closing brace
+    return true;
+}
+
+// The elements of an array whose opening bracket is taken, up to and with its closing bracket, into the fields in
+// order; count gets how many came. An element beyond the last field fails.
+template <class Record, class Fields, class Read>
+bool read_json_elements(JsonCursor& in, Record& record, Fields&& fields, Read&& read, int& count) {
+    bool ok = true;
+    count = 0;
+    fields([&](std::string_view, auto member) {
+        if (!ok || in.peek().type == JsonTokenType::EndArray) return;
+        ok = read(in, record.*member);
+        ++count;
+    });
+    return ok && in.next().type == JsonTokenType::EndArray;
+}

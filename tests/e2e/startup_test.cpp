@@ -110,22 +110,27 @@ TEST_F(Startup, SecondInstanceWithBackgroundEndsAtOnce) {
     EXPECT_TRUE(first.process->is_running());
 }
 
-TEST_F(Startup, SecondInstanceWithoutTrayWindowGivesUpAfterTwoSeconds) {
-    Launched first = launch({}, dirs);
+TEST_F(Startup, SecondInstanceHandsShowEditorToTheRunningOne) {
+    Launched first = launch({L"--background"}, dirs);
     ASSERT_TRUE(first.ok()) << first.error;
     ASSERT_TRUE(wait_for_single_instance(*first.process, START_TIMEOUT_MS));
-    // With a tray window the second instance hands its command over at once; that needs its own test.
-    ASSERT_EQ(find_window(L"Lumiwren.Tray", L"", 0), nullptr) << "the running instance has a tray window";
+    HWND window = find_window(MAIN_CLASS, L"Lumiwren", START_TIMEOUT_MS);
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(find_window(L"Lumiwren.Tray", L"", START_TIMEOUT_MS), nullptr);
+    ASSERT_FALSE(IsWindowVisible(window)) << "a --background start shows its window";
 
-    ULONGLONG started = GetTickCount64();
-    Launched second = launch({}, dirs);
+    // File arguments of a second start are dropped; only its command reaches the running instance.
+    Launched second = launch({L"picture.png"}, dirs);
     ASSERT_TRUE(second.ok()) << second.error;
-    std::optional<DWORD> code = wait_exit(*second.process, 6000);
-    ULONGLONG elapsed_ms = GetTickCount64() - started;
-    ASSERT_TRUE(code.has_value()) << "the second instance still runs after 6 s";
+    std::optional<DWORD> code = wait_exit(*second.process, 3000);
+    ASSERT_TRUE(code.has_value()) << "the second instance still runs after 3 s";
     EXPECT_EQ(*code, 0u);
-    // 20 lookups 100 ms apart.
-    EXPECT_GE(elapsed_ms, 1500u);
+    bool shown = false;
+    for (int i = 0; i < 250 && !shown; ++i) {
+        shown = IsWindowVisible(window) != FALSE;
+        if (!shown) Sleep(20);
+    }
+    EXPECT_TRUE(shown) << "the running instance did not show its window";
     EXPECT_TRUE(first.process->is_running());
 }
 

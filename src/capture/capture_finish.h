@@ -1,0 +1,19 @@
+#pragma once
+// The end of a screenshot run: which action the overlay's result asks of the worker, and the frozen grab cut to
+// the selection.
+#include <optional>
+
+#include "capture/capture_types.h"
+#include "capture/capture_worker.h"
+#include "images/rgba_bitmap.h"
+#include "overlay/overlay_model.h"
+
+// Edit, Copy or SaveAs for a screenshot run whose overlay ended with Edit, Copy or Save and a selection; none for
+// every other ending (Cancel, still open, no selection) and for the scrolling and video modes, which go on in
+// their own way.
+std::optional<CaptureAction> screenshot_action(CaptureMode mode, OverlayResult result, bool has_selection);
+
+// The selection's part of the grab as opaque RGBA (blue, green, red become red, green, blue; alpha 255 whatever
+// the fourth byte held). The selection is clamped into the grab first; a selection with no pixels inside it gives
+// a 1 x 1 image whose one pixel is (0, 0, 0, 0).
+RgbaBitmap crop_grab_to_rgba(const ScreenGrab& grab, const ScreenRect& selection);

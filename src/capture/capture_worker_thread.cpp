@@ -1,0 +1,78 @@
+#include "capture/capture_worker_thread.h"
+
+#include <objbase.h>
+
+#include <exception>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "history/history.h"
+#include "images/image_files.h"
+#include "settings/ui_lang.h"
+#include "winsys/clipboard.h"
+#include "winsys/folders.h"
+#include "winsys/save_dialog.h"
+
+namespace {
+
+// The save dialog is a COM object; this thread's apartment lives as long as the worker. Balanced only when the
+// initialisation counted (S_FALSE, already initialised in the same mode, counts too).
+class ComApartment {
+public:
+    ComApartment() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
+    ~ComApartment() {
+        if (SUCCEEDED(result_)) CoUninitialize();
+    }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+
+private:
+    HRESULT result_;
+};
+
+void report_failure() noexcept {
+    try {
+        send_event(event::Error{std::string(
+            tr("Der Screenshot konnte nicht verarbeitet werden.", "The screenshot could not be processed."))});
+    } catch (...) {
+        // Not even the report could be queued (out of memory): nothing is left to tell anyone.
+    }
+}
+
+}  // namespace
+
+WorkerServices system_worker_services() {
+    return {
+        .new_id = [] { return new_history_id(); },
+        .send_event = send_event,
+        .copy_to_clipboard = copy_image_to_clipboard,
+        .save_history = [](const HistoryId& id, const RgbaBitmap& image,
+                           uint64_t max_entries) { return save_history_entry(id, image, max_entries); },
+        .picture_dir = default_picture_dir,
+        .autosave = autosave_image,
+        .save_dialog = save_dialog,
+        .save_file = save_image_file,
+    };
+}
+
+void capture_done_worker(CapturedImage captured) {
+    try {
+        const ComApartment com;
+        run_capture_worker(std::move(captured), get_settings(), system_worker_services());
+    } catch (...) {
+        report_failure();
+    }
+}
+
+void spawn_capture_worker(CapturedImage captured) {
+    // Shared, so the capture is still here when the thread cannot be made: std::thread would have consumed it.
+    auto pending = std::make_shared<CapturedImage>(std::move(captured));
+    try {
+        std::thread([pending] { capture_done_worker(std::move(*pending)); }).detach();
+    } catch (const std::system_error&) {
+        capture_done_worker(std::move(*pending));
+    }
+}

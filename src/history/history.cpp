@@ -1,0 +1,215 @@
+#include "history/history.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <mutex>
+#include <new>
+#include <set>
+#include <system_error>
+#include <type_traits>
+
+#include "history/thumbnail.h"
+#include "images/png.h"
+#include "settings/hotkey_names.h"
+#include "settings/json_text.h"
+#include "settings/ui_lang.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Image paths that new_history_id handed out in this process. Never destroyed: result workers are detached and
+// may still take an id while the process ends.
+struct HandedOutIds {
+    std::mutex lock;
+    std::set<fs::path> paths;
+};
+
+HandedOutIds& handed_out_ids() {
+    static HandedOutIds* const HANDED_OUT_IDS = new HandedOutIds;
+    return *HANDED_OUT_IDS;
+}
+
+bool claim_id_path(const fs::path& png) {
+    HandedOutIds& ids = handed_out_ids();
+    std::lock_guard guard(ids.lock);
+    return ids.paths.insert(png).second;
+}
+
+// Any failure of the query, not only "not found", leaves the name free.
+bool is_taken_on_disk(const fs::path& path) {
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    return !error && fs::exists(status);
+}
+
+// A file name as UTF-8, with U+FFFD for what has no UTF-8 form (bytes that are not UTF-8, unpaired surrogates).
+template <class Native>
+std::string lossy_utf8_from_native(const Native& native) {
+    if constexpr (std::is_same_v<typename Native::value_type, wchar_t>) {
+        static_assert(sizeof(typename Native::value_type) == 2, "wide paths are UTF-16 where they are used");
+        return utf8_from_utf16_lossy(std::u16string(native.begin(), native.end()));
+    } else {
+        return utf8_from_utf16_lossy(utf16_from_utf8(native));
+    }
+}
+
+std::string lossy_utf8_from_path(const fs::path& name) {
+    if (std::optional<std::string> utf8 = utf8_from_path(name)) return *utf8;
+    return lossy_utf8_from_native(name.native());
+}
+
+bool is_ascii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+std::optional<std::vector<uint8_t>> read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return bytes;
+}
+
+}  // namespace
+
+fs::path history_dir_from(const std::optional<fs::path>& local_appdata, const fs::path& temp) {
+    return local_appdata.value_or(temp) / "Lumiwren" / "Verlauf";
+}
+
+fs::path history_dir() { return history_dir_from(env_path("LOCALAPPDATA"), temp_folder()); }
+
+fs::path history_png_path(const fs::path& dir, std::string_view id) {
+    return dir / path_from_utf8(std::string(id) + ".png");
+}
+fs::path history_json_path(const fs::path& dir, std::string_view id) {
+    return dir / path_from_utf8(std::string(id) + ".json");
+}
+fs::path thumb_path(const fs::path& dir, std::string_view id) {
+    return dir / path_from_utf8(std::string(id) + ".thumb.png");
+}
+fs::path history_png_path(std::string_view id) { return history_png_path(history_dir(), id); }
+fs::path history_json_path(std::string_view id) { return history_json_path(history_dir(), id); }
+fs::path thumb_path(std::string_view id) { return thumb_path(history_dir(), id); }
+
+HistoryId history_id_from_time(const LocalTime& time) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d-%03d", time.year, time.month, time.day, time.hour,
+                  time.minute, time.second, time.millisecond);
+    return text;
+}
+
+HistoryId new_history_id(const fs::path& dir, const LocalTime& now) {
+    const HistoryId base = history_id_from_time(now);
+    HistoryId candidate = base;
+    // The disk is asked outside the lock; the claim under it is what makes two threads differ.
+    for (uint64_t counter = 1;; ++counter) {
+        const fs::path png = history_png_path(dir, candidate);
+        if (!is_taken_on_disk(png) && claim_id_path(png)) return candidate;
+        candidate = base + std::to_string(counter);
+    }
+}
+
+HistoryId new_history_id() { return new_history_id(history_dir(), local_time_now()); }
+
+std::optional<HistoryId> is_history_png_name(std::string_view name) {
+    if (name.size() < 4 || !name.ends_with(".png") || name.ends_with(".thumb.png") || name.starts_with("img-"))
+        return std::nullopt;
+    return HistoryId(name.substr(0, name.size() - 4));
+}
+
+std::vector<HistoryId> list_history_ids(const fs::path& dir) {
+    std::vector<HistoryId> ids;
+    try {
+        std::error_code error;
+        fs::directory_iterator entry(dir, error);
+        // An entry that cannot be read ends the iteration; what was read so far is kept.
+        for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
+            if (std::optional<HistoryId> id = is_history_png_name(lossy_utf8_from_path(entry->path().filename())))
+                ids.push_back(std::move(*id));
+        }
+    } catch (const std::exception&) {
+        return {};
+    }
+    // std::string compares as unsigned bytes, and a longer id after a common prefix is the greater.
+    std::sort(ids.begin(), ids.end(), std::greater<>());
+    return ids;
+}
+
+std::vector<HistoryId> list_history_ids() { return list_history_ids(history_dir()); }
+
+std::optional<RgbaBitmap> load_history_image(const fs::path& dir, std::string_view id) {
+    try {
+        std::optional<std::vector<uint8_t>> bytes = read_file(history_png_path(dir, id));
+        if (!bytes) return std::nullopt;
+        return read_png(*bytes);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<RgbaBitmap> load_history_image(std::string_view id) { return load_history_image(history_dir(), id); }
+
+Result<> save_history_entry(const fs::path& dir, std::string_view id, const RgbaBitmap& image,
+                            uint64_t max_entries) {
+    try {
+        std::error_code error;
+        fs::create_directories(dir, error);
+        if (error) return Result<>::failure(error.message());
+        if (Result<> written = write_png(history_png_path(dir, id), image); !written.ok()) return written;
+        // A missing thumbnail is not worth an error: the strip makes one from the image.
+        (void)write_png(thumb_path(dir, id), make_thumbnail(image));
+    } catch (const std::bad_alloc&) {
+        return Result<>::failure(std::make_error_code(std::errc::not_enough_memory).message());
+    }
+    prune_history(dir, max_entries);
+    return Result<>::success();
+}
+
+Result<> save_history_entry(std::string_view id, const RgbaBitmap& image, uint64_t max_entries) {
+    return save_history_entry(history_dir(), id, image, max_entries);
+}
+
+void prune_history(const fs::path& dir, uint64_t max_entries) {
+    const uint64_t keep = std::max<uint64_t>(max_entries, 1);
+    const std::vector<HistoryId> ids = list_history_ids(dir);
+    for (size_t i = 0; i < ids.size(); ++i)
+        if (i >= keep) delete_history_entry(dir, ids[i]);
+}
+
+void prune_history(uint64_t max_entries) { prune_history(history_dir(), max_entries); }
+
+void delete_history_entry(const fs::path& dir, std::string_view id) {
+    std::error_code ignored;
+    fs::remove(history_png_path(dir, id), ignored);
+    fs::remove(history_json_path(dir, id), ignored);
+    fs::remove(thumb_path(dir, id), ignored);
+}
+
+void delete_history_entry(std::string_view id) { delete_history_entry(history_dir(), id); }
+
+std::string format_history_date(std::string_view id) {
+    // Byte positions are only characters when they are ASCII, which every id we make is.
+    if (id.size() <= 12 || !is_ascii(id.substr(0, 13))) return std::string(id);
+    const std::string_view year = id.substr(0, 4), month = id.substr(4, 2), day = id.substr(6, 2);
+    const std::string_view hour = id.substr(9, 2), minute = id.substr(11, 2);
+    std::string text;
+    if (ui_is_english()) {
+        text.append(year).append("-").append(month).append("-").append(day);
+    } else {
+        text.append(day).append(".").append(month).append(".").append(year);
+    }
+    text.append(" ").append(hour).append(":").append(minute);
+    return text;
+}
+
+std::string default_file_name(std::string_view id) {
+    if (id.size() < 15 || !is_ascii(id.substr(0, 15))) return "Screenshot";
+    std::string name = "Screenshot ";
+    name.append(id.substr(0, 4)).append("-").append(id.substr(4, 2)).append("-").append(id.substr(6, 2));
+    name.append(" ").append(id.substr(9, 6));
+    return name;
+}

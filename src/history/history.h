@@ -1,0 +1,74 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "history/history_id.h"
+#include "images/rgba_bitmap.h"
+#include "settings/result.h"
+#include "settings/system.h"
+
+// The history of screenshots is one folder; an entry exists exactly as long as its image id + ".png" does, next to
+// its annotation file id + ".json" and its thumbnail id + ".thumb.png". Nothing here keeps state of its own except
+// the ids already handed out; every failure of the file system is silent except in save_history_entry.
+// Each operation has a form over an explicit folder, used by the tests, and one over history_dir().
+
+// "Lumiwren\Verlauf" in the folder named by LOCALAPPDATA, or in the temporary folder when it is not set.
+// Touches nothing on disk.
+std::filesystem::path history_dir();
+std::filesystem::path history_dir_from(const std::optional<std::filesystem::path>& local_appdata,
+                                       const std::filesystem::path& temp_folder);
+
+std::filesystem::path history_png_path(const std::filesystem::path& dir, std::string_view id);
+std::filesystem::path history_json_path(const std::filesystem::path& dir, std::string_view id);
+std::filesystem::path thumb_path(const std::filesystem::path& dir, std::string_view id);
+std::filesystem::path history_png_path(std::string_view id);
+std::filesystem::path history_json_path(std::string_view id);
+std::filesystem::path thumb_path(std::string_view id);
+
+// "20250314-093005-042": date, time and milliseconds, zero-padded.
+HistoryId history_id_from_time(const LocalTime& time);
+
+// The id of now, with a counter 1, 2, … appended while the image of that id exists (anything that answers a status
+// query counts) or the id was already handed out in this process, so two threads in the same millisecond never
+// share one. Creates nothing.
+HistoryId new_history_id(const std::filesystem::path& dir, const LocalTime& now);
+HistoryId new_history_id();
+
+// The id a file name in the folder stands for: "notes.png" is "notes"; thumbnails, stored images ("img-…") and
+// other files are none.
+std::optional<HistoryId> is_history_png_name(std::string_view name);
+
+// Newest first (descending byte order, so an id with a counter precedes its base id); empty when the folder cannot
+// be read.
+std::vector<HistoryId> list_history_ids(const std::filesystem::path& dir);
+std::vector<HistoryId> list_history_ids();
+
+// None when the image is missing or cannot be decoded.
+std::optional<RgbaBitmap> load_history_image(const std::filesystem::path& dir, std::string_view id);
+std::optional<RgbaBitmap> load_history_image(std::string_view id);
+
+// Creates the folder, writes the image and its thumbnail (each replaced whole, never left half-written) and prunes
+// to max_entries. Fails, with the system's text and no prefix, only when the folder or the image cannot be
+// written; then there is no thumbnail and nothing is pruned.
+Result<> save_history_entry(const std::filesystem::path& dir, std::string_view id, const RgbaBitmap& image,
+                            uint64_t max_entries);
+Result<> save_history_entry(std::string_view id, const RgbaBitmap& image, uint64_t max_entries);
+
+// Keeps the max_entries newest entries (at least one) and deletes the rest. Stored images are not touched.
+void prune_history(const std::filesystem::path& dir, uint64_t max_entries);
+void prune_history(uint64_t max_entries);
+
+// Removes the image, the annotation file and the thumbnail; each failure is ignored.
+void delete_history_entry(const std::filesystem::path& dir, std::string_view id);
+void delete_history_entry(std::string_view id);
+
+// "14.03.2025 09:30" in German, "2025-03-14 09:30" in English; ids of up to 12 bytes, and ids that are not ASCII
+// where the date would be read, come back unchanged.
+std::string format_history_date(std::string_view id);
+
+// "Screenshot 2025-03-14 093005", without extension; just "Screenshot" for an id too short, or not ASCII, there.
+std::string default_file_name(std::string_view id);

@@ -1,0 +1,356 @@
+#include "images/image_files.h"
+
+#include <stb_image.h>
+#include <stb_image_write.h>
+#include <webp/decode.h>
+#include <webp/encode.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <system_error>
+#include <type_traits>
+
+#include "images/file_open.h"
+#include "images/file_replace.h"
+#include "images/gif_encoder.h"
+#include "images/png.h"
+#include "settings/hotkey_names.h"  // utf8_from_utf16_lossy
+#include "settings/json_text.h"     // utf16_from_utf8
+#include "settings/system.h"
+#include "settings/ui_lang.h"
+
+namespace {
+
+constexpr int JPEG_QUALITY = 92;
+constexpr uint32_t JPEG_MAX_SIDE = 65535;
+// A file larger than any image we accept can be (a 32-bit BMP of MAX_DECODED_PIXELS is 615 MB) is not read.
+constexpr uint64_t MAX_IMAGE_FILE_BYTES = 1ull << 30;
+
+std::string text(std::string_view german, std::string_view english) { return std::string(tr(german, english)); }
+
+std::string out_of_memory() { return text("Nicht genug Arbeitsspeicher.", "Not enough memory."); }
+
+std::string too_large(uint64_t width, uint64_t height) {
+    return text("Das Bild ist zu groß (", "The image is too large (") + std::to_string(width) + " × " +
+           std::to_string(height) + text(" Pixel).", " pixels).");
+}
+
+// Native names are bytes (POSIX) or UTF-16 (Windows); only the branch for this platform's type is instantiated.
+template <class Char>
+std::string lossy_utf8(const std::basic_string<Char>& native) {
+    if constexpr (sizeof(Char) == 1) return utf8_from_utf16_lossy(utf16_from_utf8(native));
+    else return utf8_from_utf16_lossy(std::u16string(native.begin(), native.end()));
+}
+
+// The path for messages: UTF-8, with replacement characters where the name has no UTF-8 form.
+std::string path_text(const std::filesystem::path& path) {
+    if (std::optional<std::string> utf8 = utf8_from_path(path)) return *utf8;
+    return lossy_utf8(path.native());
+}
+
+Result<> save_failed(const std::filesystem::path& path, std::string_view cause) {
+    return Result<>::failure(text("Das Bild konnte nicht gespeichert werden:", "The image could not be saved:") + "\n" +
+                             path_text(path) + "\n\n" + std::string(cause));
+}
+
+// stb's writers report through a callback that cannot fail; a failed append is remembered instead.
+struct StbOutput {
+    std::vector<uint8_t> bytes;
+    bool out_of_memory = false;
+};
+void append_stb_output(void* context, void* data, int size) {
+    auto& output = *static_cast<StbOutput*>(context);
+    try {
+        const auto* begin = static_cast<const uint8_t*>(data);
+        output.bytes.insert(output.bytes.end(), begin, begin + size);
+    } catch (const std::bad_alloc&) {
+        output.out_of_memory = true;
+    }
+}
+
+Result<std::vector<uint8_t>> stb_result(StbOutput& output, int written, std::string_view format) {
+    using R = Result<std::vector<uint8_t>>;
+    if (output.out_of_memory) return R::failure(out_of_memory());
+    if (!written)
+        return R::failure(text("Der ", "The ") + std::string(format) +
+                          text("-Kodierer ist gescheitert.", " encoder failed."));
+    return R::success(std::move(output.bytes));
+}
+
+// stb counts bytes in int.
+bool fits_stb(const RgbaBitmap& image) { return uint64_t{image.width} * image.height * 4 <= INT_MAX; }
+
+Result<std::vector<uint8_t>> encode_jpeg(const RgbaBitmap& image) {
+    using R = Result<std::vector<uint8_t>>;
+    if (image.width < 1 || image.height < 1 || image.width > JPEG_MAX_SIDE || image.height > JPEG_MAX_SIDE)
+        return R::failure(text("JPEG-Bilder müssen 1 bis 65.535 Pixel breit und hoch sein.",
+                               "JPEG images must be 1 to 65,535 pixels wide and high."));
+    if (!fits_stb(image)) return R::failure(too_large(image.width, image.height));
+    StbOutput output;
+    // Four components in: stb reads R, G, B of each pixel and skips the alpha byte, so no RGB copy is needed and
+    // the colours of transparent pixels stay as they are. At quality 92 (above 90) stb keeps full-resolution
+    // chroma (4:4:4) and writes baseline JFIF with the standard tables scaled by (200 - 2 × 92) / 100.
+    const int written = stbi_write_jpg_to_func(append_stb_output, &output, static_cast<int>(image.width),
+                                               static_cast<int>(image.height), 4, image.pixels.data(), JPEG_QUALITY);
+    return stb_result(output, written, "JPEG");
+}
+
+Result<std::vector<uint8_t>> encode_bmp(const RgbaBitmap& image) {
+    using R = Result<std::vector<uint8_t>>;
+    if (image.width == 0 || image.height == 0) return R::failure(text("Das Bild ist leer.", "The image is empty."));
+    if (!fits_stb(image)) return R::failure(too_large(image.width, image.height));
+    try {
+        // stb writes four components as a 32-bit BMP with alpha; three make the 24-bit one.
+        const size_t count = size_t{image.width} * image.height;
+        std::vector<uint8_t> rgb(count * 3);
+        for (size_t i = 0; i < count; ++i)
+            for (int channel = 0; channel < 3; ++channel) rgb[i * 3 + channel] = image.pixels[i * 4 + channel];
+        StbOutput output;
+        const int written = stbi_write_bmp_to_func(append_stb_output, &output, static_cast<int>(image.width),
+                                                   static_cast<int>(image.height), 3, rgb.data());
+        return stb_result(output, written, "BMP");
+    } catch (const std::bad_alloc&) {
+        return R::failure(out_of_memory());
+    }
+}
+
+Result<std::vector<uint8_t>> encode_webp(const RgbaBitmap& image) {
+    using R = Result<std::vector<uint8_t>>;
+    if (image.width > WEBP_MAX_DIMENSION || image.height > WEBP_MAX_DIMENSION)
+        return R::failure(text("WebP-Bilder können höchstens 16.383 Pixel breit und hoch sein.",
+                               "WebP images can be at most 16,383 pixels wide and high."));
+    WebPConfig config;
+    WebPPicture picture;
+    if (!WebPConfigInit(&config) || !WebPPictureInit(&picture))
+        return R::failure(text("Die WebP-Bibliothek passt nicht.", "The WebP library does not match."));
+    config.lossless = 1;
+    config.exact = 1;  // otherwise the encoder may change the RGB of transparent pixels to compress better
+    picture.use_argb = 1;
+    picture.width = static_cast<int>(image.width);
+    picture.height = static_cast<int>(image.height);
+    WebPMemoryWriter writer;
+    WebPMemoryWriterInit(&writer);
+    picture.writer = WebPMemoryWrite;
+    picture.custom_ptr = &writer;
+    const bool imported = WebPPictureImportRGBA(&picture, image.pixels.data(), static_cast<int>(image.width * 4));
+    const bool encoded = imported && WebPEncode(&config, &picture);
+    const WebPEncodingError error = picture.error_code;
+    WebPPictureFree(&picture);
+    const std::unique_ptr<WebPMemoryWriter, void (*)(WebPMemoryWriter*)> release(&writer, WebPMemoryWriterClear);
+    if (!imported || error == VP8_ENC_ERROR_OUT_OF_MEMORY || error == VP8_ENC_ERROR_BITSTREAM_OUT_OF_MEMORY)
+        return R::failure(out_of_memory());
+    if (!encoded)
+        return R::failure(text("Der WebP-Kodierer ist gescheitert (Fehler ", "The WebP encoder failed (error ") +
+                          std::to_string(static_cast<int>(error)) + ").");
+    try {
+        return R::success(std::vector<uint8_t>(writer.mem, writer.mem + writer.size));
+    } catch (const std::bad_alloc&) {
+        return R::failure(out_of_memory());
+    }
+}
+
+std::string unreadable(std::string_view format) {
+    return text("Die Datei ist kein lesbares ", "The file is not a readable ") + std::string(format) +
+           text("-Bild.", " image.");
+}
+
+std::string unsupported_format(std::string_view extension) {
+    if (extension.empty()) return text("Der Dateiname hat keine Endung.", "The file name has no extension.");
+    return text("Das Format „", "The format \"") + std::string(extension) +
+           text("“ wird nicht unterstützt.", "\" is not supported.");
+}
+
+uint32_t big_endian_u32(const uint8_t* p) {
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
+
+Result<RgbaBitmap> decode_png_file(std::span<const uint8_t> bytes) {
+    // The size from IHDR (bytes 16 to 23, right after the signature and the chunk head), only for the message:
+    // read_png refuses an oversized image by itself.
+    if (bytes.size() >= 24) {
+        const uint64_t width = big_endian_u32(bytes.data() + 16), height = big_endian_u32(bytes.data() + 20);
+        if (width * height > MAX_DECODED_PIXELS) return Result<RgbaBitmap>::failure(too_large(width, height));
+    }
+    if (std::optional<RgbaBitmap> image = read_png(bytes)) return Result<RgbaBitmap>::success(std::move(*image));
+    return Result<RgbaBitmap>::failure(unreadable("PNG"));
+}
+
+// stb_image 2.27 (Debian 12's) builds a Huffman table from its 16 code counts without checking that they add up
+// to at most 256, and so writes beyond its tables for a crafted file; later versions refuse such a table. This
+// walks the markers as stb does (segments by their length, scans up to the next marker, the tables of a DHT read
+// on even past the segment's end, bytes beyond the data as zero) and refuses a file with such a table, before stb
+// sees it, so also before stbi_info, which reads the tables before the frame header. Data not starting with 0xFF
+// is no JPEG to stb.
+bool has_only_valid_huffman_tables(std::span<const uint8_t> jpeg) {
+    const auto byte_at = [&](size_t at) -> unsigned { return at < jpeg.size() ? jpeg[at] : 0; };
+    if (jpeg.empty() || jpeg[0] != 0xff) return true;
+    for (size_t at = 0; at + 1 < jpeg.size();) {
+        const unsigned marker = jpeg[at + 1];
+        if (jpeg[at] != 0xff || marker == 0xff) {
+            ++at;  // entropy-coded data, or fill bytes before a marker
+        } else if (marker == 0xd9) {
+            return true;  // end of image
+        } else if (marker == 0x00 || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd8)) {
+            at += 2;  // stuffed byte, TEM, restart markers, start of image: no length follows
+        } else {
+            const size_t length = byte_at(at + 2) << 8 | byte_at(at + 3);
+            if (marker == 0xc4) {
+                size_t table = at + 4;
+                for (int64_t left = static_cast<int64_t>(length) - 2; left > 0 && table < jpeg.size();) {
+                    unsigned codes = 0;
+                    for (size_t i = 1; i <= 16; ++i) codes += byte_at(table + i);
+                    if (codes > 256) return false;
+                    table += 17 + codes;
+                    left -= 17 + codes;
+                }
+            }
+            at += 2 + length;
+        }
+    }
+    return true;
+}
+
+struct StbImageFree {
+    void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
+};
+
+Result<RgbaBitmap> decode_with_stb(std::span<const uint8_t> bytes, std::string_view format) {
+    using R = Result<RgbaBitmap>;
+    if (bytes.size() > INT_MAX) return R::failure(unreadable(format));
+    const auto* data = bytes.data();
+    const int length = static_cast<int>(bytes.size());
+    if (!has_only_valid_huffman_tables(bytes)) return R::failure(unreadable(format));
+    int width = 0, height = 0, components = 0;
+    // Only the header: the size is checked before stb allocates the pixels.
+    if (!stbi_info_from_memory(data, length, &width, &height, &components) || width <= 0 || height <= 0)
+        return R::failure(unreadable(format));
+    if (uint64_t(width) * uint64_t(height) > MAX_DECODED_PIXELS) return R::failure(too_large(width, height));
+    const std::unique_ptr<stbi_uc, StbImageFree> pixels(
+        stbi_load_from_memory(data, length, &width, &height, &components, 4));  // a GIF's first frame
+    if (!pixels) return R::failure(unreadable(format));
+    const size_t size = size_t(width) * size_t(height) * 4;
+    return R::success(
+        RgbaBitmap{uint32_t(width), uint32_t(height), std::vector<uint8_t>(pixels.get(), pixels.get() + size)});
+}
+
+Result<RgbaBitmap> decode_webp(std::span<const uint8_t> bytes) {
+    using R = Result<RgbaBitmap>;
+    int width = 0, height = 0;
+    if (!WebPGetInfo(bytes.data(), bytes.size(), &width, &height) || width <= 0 || height <= 0)
+        return R::failure(unreadable("WebP"));
+    if (uint64_t(width) * uint64_t(height) > MAX_DECODED_PIXELS) return R::failure(too_large(width, height));
+    RgbaBitmap image{uint32_t(width), uint32_t(height), std::vector<uint8_t>(size_t(width) * size_t(height) * 4)};
+    if (!WebPDecodeRGBAInto(bytes.data(), bytes.size(), image.pixels.data(), image.pixels.size(), width * 4))
+        return R::failure(unreadable("WebP"));  // also an animation: only still WebP images are read
+    return R::success(std::move(image));
+}
+
+std::string format_name(std::string_view extension) {
+    if (extension == "jpg" || extension == "jpeg") return "JPEG";
+    if (extension == "webp") return "WebP";
+    std::string name(extension);
+    for (char& c : name) c = static_cast<char>(c - 'a' + 'A');
+    return name;
+}
+
+}  // namespace
+
+std::string image_extension(const std::filesystem::path& path) {
+    using Native = std::filesystem::path::string_type;
+    const Native name = path.filename().native();
+    const size_t dot = name.rfind('.');
+    std::string extension;
+    if (dot == Native::npos || dot == 0) return extension;
+    for (size_t i = dot + 1; i < name.size(); ++i) {
+        const auto code = static_cast<uint32_t>(static_cast<std::make_unsigned_t<Native::value_type>>(name[i]));
+        // Non-ASCII characters stand in as '?': no format has them, so the exact text does not matter.
+        if (code >= 'A' && code <= 'Z') extension += static_cast<char>(code - 'A' + 'a');
+        else if (code < 0x80) extension += static_cast<char>(code);
+        else extension += '?';
+    }
+    return extension;
+}
+
+Result<std::vector<uint8_t>> encode_image(const RgbaBitmap& image, std::string_view extension) {
+    using R = Result<std::vector<uint8_t>>;
+    if (extension == "png") return encode_png(image);
+    if (extension == "jpg" || extension == "jpeg") return encode_jpeg(image);
+    if (extension == "bmp") return encode_bmp(image);
+    if (extension == "webp") return encode_webp(image);
+    if (extension == "gif") return encode_gif(image);
+    return R::failure(unsupported_format(extension));
+}
+
+Result<> save_image_file(const RgbaBitmap& image, const std::filesystem::path& path) {
+    const std::string extension = image_extension(path);
+    Result<std::vector<uint8_t>> encoded = encode_image(image, extension);
+    if (!encoded.ok()) return save_failed(path, encoded.error);
+    const FileReplaceError written = replace_file(path, *encoded.value);
+    if (written.ok()) return Result<>::success();
+    if (written.stage == FileReplaceError::Stage::Create && (extension == "jpg" || extension == "jpeg"))
+        return Result<>::failure(written.text);
+    return save_failed(path, written.text);
+}
+
+Result<RgbaBitmap> decode_image(std::span<const uint8_t> bytes, std::string_view extension) {
+    try {
+        if (extension == "png") return decode_png_file(bytes);
+        if (extension == "jpg" || extension == "jpeg" || extension == "bmp" || extension == "gif")
+            return decode_with_stb(bytes, format_name(extension));
+        if (extension == "webp") return decode_webp(bytes);
+        return Result<RgbaBitmap>::failure(unsupported_format(extension));
+    } catch (const std::bad_alloc&) {
+        return Result<RgbaBitmap>::failure(out_of_memory());
+    }
+}
+
+Result<RgbaBitmap> load_image_file(const std::filesystem::path& path) {
+    using R = Result<RgbaBitmap>;
+    const std::string extension = image_extension(path);
+    if (extension != "png" && extension != "jpg" && extension != "jpeg" && extension != "bmp" && extension != "gif" &&
+        extension != "webp")
+        return R::failure(unsupported_format(extension));
+    std::error_code error;
+    std::FILE* file = open_file_for_reading(path, error);
+    if (!file) return R::failure(file_error_text(error));
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> close(file, std::fclose);
+    try {
+        std::vector<uint8_t> bytes;
+        std::error_code size_error;
+        const uintmax_t size = std::filesystem::file_size(path, size_error);
+        if (!size_error && size <= MAX_IMAGE_FILE_BYTES) bytes.reserve(static_cast<size_t>(size));
+        uint8_t chunk[1 << 16];
+        while (const size_t read = std::fread(chunk, 1, sizeof chunk, file)) {
+            if (bytes.size() + read > MAX_IMAGE_FILE_BYTES)
+                return R::failure(text("Die Datei ist zu groß.", "The file is too large."));
+            bytes.insert(bytes.end(), chunk, chunk + read);
+        }
+        if (std::ferror(file)) return R::failure(file_error_text(std::error_code(EIO, std::generic_category())));
+        return decode_image(bytes, extension);
+    } catch (const std::bad_alloc&) {
+        return R::failure(out_of_memory());
+    }
+}
+
+std::filesystem::path unique_path(const std::filesystem::path& folder, std::string_view stem,
+                                  std::string_view extension) {
+    // Not "." + std::string(extension): GCC 12 warns falsely (-Wrestrict) about that form.
+    const std::string suffix = std::string(".").append(extension);
+    std::filesystem::path candidate = folder / path_from_utf8(std::string(stem) + suffix);
+    for (uint64_t counter = 2;; ++counter) {
+        std::error_code error;
+        if (std::FILE* file = open_new_file(candidate, error)) {
+            std::fclose(file);
+            return candidate;
+        }
+        // Taken: the exclusive creation says so, or (for names the system refuses in other ways, such as a folder
+        // on Windows) a status query finds something there. Anything else makes the name as free as it can be.
+        std::error_code status_error;
+        const bool taken = error == std::errc::file_exists || std::filesystem::exists(candidate, status_error);
+        if (!taken || counter > 1'000'000) return candidate;
+        candidate = folder / path_from_utf8(std::string(stem) + " (" + std::to_string(counter) + ")" + suffix);
+    }
+}

@@ -1,0 +1,8 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// The PNG row filter (0 None, 1 Sub, 2 Up, 3 Average, 4 Paeth) for an RGBA8 row whose residuals, read as signed
+// bytes, have the smallest sum of absolute values; ties go to the lower filter. prev is the unfiltered row above,
+// all zero for the first row; both hold length bytes.
+int choose_row_filter(const uint8_t* row, const uint8_t* prev, size_t length);

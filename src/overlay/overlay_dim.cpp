@@ -1,0 +1,65 @@
+#include "overlay/overlay_dim.h"
+
+#include <algorithm>
+#include <cstring>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Whole pixels through 32-bit loads and stores: three lookups and one store per pixel instead of four byte stores.
+uint32_t dimmed(uint32_t pixel) {
+    return uint32_t{DIM_TABLE[pixel & 0xFF]} | uint32_t{DIM_TABLE[(pixel >> 8) & 0xFF]} << 8 |
+           uint32_t{DIM_TABLE[(pixel >> 16) & 0xFF]} << 16 | (pixel & 0xFF000000u);
+}
+
+}  // namespace
+
+void dim_bgra_pixels(const uint8_t* source, uint8_t* dim, size_t byte_count) {
+    for (size_t i = 0; i + 4 <= byte_count; i += 4) {
+        uint32_t pixel;
+        std::memcpy(&pixel, source + i, 4);
+        const uint32_t out = dimmed(pixel);
+        std::memcpy(dim + i, &out, 4);
+    }
+}
+
+namespace {
+
+void copy_and_dim_range(const uint8_t* source, uint8_t* bright, uint8_t* dim, size_t byte_count) {
+    for (size_t i = 0; i + 4 <= byte_count; i += 4) {
+        uint32_t pixel;
+        std::memcpy(&pixel, source + i, 4);
+        std::memcpy(bright + i, &pixel, 4);
+        const uint32_t out = dimmed(pixel);
+        std::memcpy(dim + i, &out, 4);
+    }
+}
+
+// Below this a frame is done on the calling thread: starting threads would cost more than they save.
+constexpr size_t PARALLEL_MIN_BYTES = size_t{4} << 20;
+constexpr unsigned MAX_PARTS = 4;
+
+}  // namespace
+
+void copy_and_dim_bgra_pixels(const uint8_t* source, uint8_t* bright, uint8_t* dim, size_t byte_count) {
+    // One read of the grab instead of two (a memcpy, then the dim pass), and on a large frame the table lookups
+    // split over a few cores: alone they take about twice as long as a memcpy of the frame.
+    const size_t pixels = byte_count / 4;
+    const unsigned parts =
+        byte_count < PARALLEL_MIN_BYTES ? 1 : std::clamp(std::thread::hardware_concurrency(), 1u, MAX_PARTS);
+    const auto part_start = [&](unsigned part) { return pixels * part / parts * 4; };
+    std::vector<std::jthread> helpers;
+    helpers.reserve(parts);
+    for (unsigned part = 1; part < parts; ++part) {
+        const size_t begin = part_start(part), end = part_start(part + 1);
+        try {
+            helpers.emplace_back([=] { copy_and_dim_range(source + begin, bright + begin, dim + begin, end - begin); });
+        } catch (const std::system_error&) {
+            // No thread to be had: this part is done here.
+            copy_and_dim_range(source + begin, bright + begin, dim + begin, end - begin);
+        }
+    }
+    copy_and_dim_range(source, bright, dim, part_start(1));
+}  // the helpers join here

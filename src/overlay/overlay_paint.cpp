@@ -1,0 +1,116 @@
+#include "overlay/overlay_paint.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "settings/json_text.h"
+#include "settings/system.h"
+
+namespace {
+
+using OwnedBrush = Owned<HBRUSH, DeleteObject>;  // CreateSolidBrush
+using OwnedPen = Owned<HPEN, DeleteObject>;      // CreatePen
+
+COLORREF colorref(Rgb c) { return RGB(c.r, c.g, c.b); }
+
+std::wstring wide_from_utf8(std::string_view text) {
+    const std::u16string utf16 = utf16_from_utf8(text);
+    return {utf16.begin(), utf16.end()};
+}
+
+RECT win_rect(const ScreenRect& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+int32_t width_of(const ScreenRect& r) { return r.right - r.left; }
+int32_t height_of(const ScreenRect& r) { return r.bottom - r.top; }
+
+void fill_rect(HDC dc, const ScreenRect& r, Rgb colour) {
+    const OwnedBrush brush(CreateSolidBrush(colorref(colour)));
+    const RECT rect = win_rect(r);
+    FillRect(dc, &rect, brush.get());
+}
+
+void draw_box(HDC dc, const SceneBox& box) {
+    const OwnedBrush brush(CreateSolidBrush(colorref(box.fill)));
+    // RoundRect always outlines with the selected pen; a PS_NULL pen makes the shape outline-free.
+    const OwnedPen pen(box.outline ? CreatePen(PS_SOLID, 1, colorref(*box.outline)) : CreatePen(PS_NULL, 0, 0));
+    const HGDIOBJ old_brush = SelectObject(dc, brush.get());
+    const HGDIOBJ old_pen = SelectObject(dc, pen.get());
+    RoundRect(dc, box.rect.left, box.rect.top, box.rect.right, box.rect.bottom, box.corner, box.corner);
+    SelectObject(dc, old_pen);
+    SelectObject(dc, old_brush);
+}
+
+void draw_text(HDC dc, const SceneText& text) {
+    const OwnedFont font = create_overlay_font(text.font);
+    const UINT format = text.centred ? DT_CENTER | DT_VCENTER | DT_SINGLELINE : DT_VCENTER | DT_SINGLELINE;
+    gdi_draw_text(dc, font.get(), text.text, win_rect(text.rect), colorref(text.color), format);
+}
+
+void draw_toolbar(HDC dc, const SceneToolbar& toolbar) {
+    draw_box(dc, toolbar.shadow);
+    draw_box(dc, toolbar.frame);
+    for (const SceneButton& button : toolbar.buttons) {
+        draw_box(dc, button.box);
+        draw_text(dc, button.glyph);
+        if (button.label) draw_text(dc, *button.label);
+    }
+}
+
+}  // namespace
+
+void gdi_draw_text(HDC dc, HFONT font, std::string_view text, RECT rect, COLORREF colour, UINT format) {
+    std::wstring wide = wide_from_utf8(text);
+    const HGDIOBJ previous = SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, colour);
+    DrawTextW(dc, wide.data(), static_cast<int>(wide.size()), &rect, format | DT_NOPREFIX);
+    SelectObject(dc, previous);
+}
+
+SIZE gdi_text_extent(HDC dc, HFONT font, std::string_view text) {
+    const std::wstring wide = wide_from_utf8(text);
+    const HGDIOBJ previous = SelectObject(dc, font);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, wide.data(), static_cast<int>(wide.size()), &size);
+    SelectObject(dc, previous);
+    return size;
+}
+
+std::wstring icon_font_face() {
+    std::filesystem::path windir = "C:\\Windows";
+    if (std::optional<std::filesystem::path> env = env_path("WINDIR"); env && utf8_from_path(*env)) windir = *env;
+    std::error_code error;
+    // Windows 11 ships the newer icon font; Windows 10 only has the older one with the same code points.
+    return std::filesystem::exists(windir / "Fonts" / "SegoeIcons.ttf", error) ? L"Segoe Fluent Icons"
+                                                                               : L"Segoe MDL2 Assets";
+}
+
+OwnedFont create_overlay_font(const TextFont& font) {
+    const std::wstring face = font.icon ? icon_font_face() : L"Segoe UI";
+    // A negative height asks for the character height rather than the cell height.
+    return OwnedFont(CreateFontW(-font.height_px, 0, 0, 0, font.weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                 OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH,
+                                 face.c_str()));
+}
+
+void paint_overlay_scene(const OverlayScene& scene, HDC target, const MemDc& grab, const MemDc& dim,
+                         const MemDc& back) {
+    const HDC dc = back.dc();
+    const int32_t width = back.width(), height = back.height();
+    BitBlt(dc, 0, 0, width, height, dim.dc(), 0, 0, SRCCOPY);
+    if (scene.bright) {
+        const ScreenRect& r = *scene.bright;
+        BitBlt(dc, r.left, r.top, width_of(r), height_of(r), grab.dc(), r.left, r.top, SRCCOPY);
+    }
+    for (const ScreenRect& band : scene.border) fill_rect(dc, band, OVERLAY_ACCENT);
+    for (const SceneHandle& handle : scene.handles) {
+        fill_rect(dc, handle.outer, OVERLAY_ACCENT);
+        fill_rect(dc, handle.inner, OVERLAY_WHITE);
+    }
+    if (scene.size_box) draw_box(dc, *scene.size_box);
+    if (scene.size_text) draw_text(dc, *scene.size_text);
+    if (scene.hint_box) draw_box(dc, *scene.hint_box);
+    if (scene.hint_text) draw_text(dc, *scene.hint_text);
+    if (scene.toolbar) draw_toolbar(dc, *scene.toolbar);
+    BitBlt(target, 0, 0, width, height, dc, 0, 0, SRCCOPY);
+}

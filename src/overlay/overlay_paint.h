@@ -1,0 +1,30 @@
+#pragma once
+// GDI painting of the overlay scene, and the text routines that every capture window draws its texts with.
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+#include "capture/screen_grab.h"
+#include "overlay/overlay_layout.h"
+#include "winsys/owned.h"
+
+using OwnedFont = Owned<HFONT, DeleteObject>;  // CreateFontW
+
+// UTF-8 text drawn with DrawTextW in format plus DT_NOPREFIX (an ampersand stays an ampersand), transparent
+// background. Leaves the DC's background mode and text colour as set; the previous font is selected back.
+void gdi_draw_text(HDC dc, HFONT font, std::string_view text, RECT rect, COLORREF colour, UINT format);
+
+// The extent of UTF-8 text in font on dc.
+SIZE gdi_text_extent(HDC dc, HFONT font, std::string_view text);
+
+// "Segoe Fluent Icons" when the Windows fonts folder holds SegoeIcons.ttf, else "Segoe MDL2 Assets". Looked up at
+// every call.
+std::wstring icon_font_face();
+
+// CreateFontW of "Segoe UI" (or the icon font) with the character height, ClearType quality.
+OwnedFont create_overlay_font(const TextFont& font);
+
+// Draws the scene into back (the dimmed image everywhere, the bright area from the grab), then copies the whole
+// back buffer to target in one BitBlt, so the window never shows a half-drawn frame.
+void paint_overlay_scene(const OverlayScene& scene, HDC target, const MemDc& grab, const MemDc& dim, const MemDc& back);

@@ -1,0 +1,307 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+#include "../settings/temp_folder.h"
+#include "history/history.h"
+#include "images/png.h"
+#include "settings/ui_lang.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr LocalTime FIXED_TIME{2025, 3, 14, 9, 30, 5, 42};
+constexpr const char* FIXED_ID = "20250314-093005-042";
+
+void touch(const fs::path& file) { std::ofstream(file, std::ios::binary) << "x"; }
+
+std::vector<std::string> names_in(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+RgbaBitmap gradient(uint32_t width, uint32_t height) {
+    RgbaBitmap image{width, height, std::vector<uint8_t>(size_t{width} * height * 4)};
+    for (size_t i = 0; i < image.pixels.size(); ++i)
+        image.pixels[i] = (i % 4 == 3) ? 255 : static_cast<uint8_t>(i / 4 % 251 + i % 4 * 3);
+    return image;
+}
+
+// A name that has no UTF-8 form: a stray byte here, an unpaired surrogate where names are UTF-16.
+fs::path name_without_utf8() {
+    using Char = fs::path::value_type;
+    if constexpr (std::is_same_v<Char, wchar_t>)
+        return fs::path(std::wstring{L'a', wchar_t(0xD800), L'.', L'p', L'n', L'g'});
+    else
+        return fs::path(std::string("a\xff.png"));
+}
+
+struct LangGuard {
+    uint8_t saved = UI_LANG.load();
+    ~LangGuard() { UI_LANG = saved; }
+};
+
+}  // namespace
+
+TEST(HistoryDir, LocalAppDataOrTemporaryFolder) {
+    EXPECT_EQ(history_dir_from(fs::path("C:/Users/J/AppData/Local"), "C:/Temp"),
+              fs::path("C:/Users/J/AppData/Local") / "Lumiwren" / "Verlauf");
+    EXPECT_EQ(history_dir_from(std::nullopt, "C:/Temp"), fs::path("C:/Temp") / "Lumiwren" / "Verlauf");
+    EXPECT_EQ(thumb_path("D", FIXED_ID), fs::path("D") / "20250314-093005-042.thumb.png");
+    EXPECT_EQ(history_json_path("D", FIXED_ID), fs::path("D") / "20250314-093005-042.json");
+}
+
+TEST(HistoryIds, LocalTimeZeroPadded) {
+    EXPECT_EQ(history_id_from_time(FIXED_TIME), FIXED_ID);
+    EXPECT_EQ(history_id_from_time({2024, 12, 31, 23, 59, 59, 999}), "20241231-235959-999");
+    EXPECT_EQ(history_id_from_time({987, 1, 2, 0, 0, 0, 0}), "09870102-000000-000");
+}
+
+TEST(HistoryIds, SameMillisecondGetsCounter) {
+    TempFolder folder;
+    EXPECT_EQ(new_history_id(folder.path, FIXED_TIME), FIXED_ID);
+    touch(folder / "20250314-093005-042.png");
+    EXPECT_EQ(new_history_id(folder.path, FIXED_TIME), "20250314-093005-0421");
+    touch(folder / "20250314-093005-0421.png");
+    EXPECT_EQ(new_history_id(folder.path, FIXED_TIME), "20250314-093005-0422");
+}
+
+// Files another process left count, folders too; the other files of an entry do not.
+TEST(HistoryIds, AnythingNamedLikeTheImageTakesTheId) {
+    TempFolder folder;
+    touch(folder / "20250314-093005-042.png");
+    fs::create_directory(folder / "20250314-093005-0421.png");
+    touch(folder / "20250314-093005-0422.json");
+    touch(folder / "20250314-093005-0422.thumb.png");
+    EXPECT_EQ(new_history_id(folder.path, FIXED_TIME), "20250314-093005-0422");
+}
+
+TEST(HistoryIds, MissingFolderGivesBaseIdAndStaysMissing) {
+    TempFolder folder;
+    const fs::path dir = folder / "Lumiwren" / "Verlauf";
+    EXPECT_EQ(new_history_id(dir, FIXED_TIME), FIXED_ID);
+    EXPECT_FALSE(fs::exists(folder / "Lumiwren"));
+}
+
+TEST(HistoryIds, EightThreadsInOneMillisecondNeverShare) {
+    TempFolder folder;
+    constexpr int THREADS = 8;
+    constexpr int PER_THREAD = 30;
+    std::mutex lock;
+    std::vector<HistoryId> ids;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; ++t) {
+        threads.emplace_back([&] {
+            std::vector<HistoryId> mine;
+            for (int i = 0; i < PER_THREAD; ++i) mine.push_back(new_history_id(folder.path, FIXED_TIME));
+            std::lock_guard guard(lock);
+            ids.insert(ids.end(), mine.begin(), mine.end());
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    const std::set<HistoryId> distinct(ids.begin(), ids.end());
+    EXPECT_EQ(distinct.size(), ids.size());
+    EXPECT_TRUE(distinct.contains(FIXED_ID));
+    EXPECT_TRUE(distinct.contains(std::string(FIXED_ID) + std::to_string(THREADS * PER_THREAD - 1)));
+}
+
+TEST(HistoryNames, OnlyEntryImagesAreIds) {
+    struct Case {
+        const char* name;
+        std::optional<HistoryId> id;
+    };
+    const Case cases[] = {
+        {"20250314-093005-042.png", FIXED_ID},
+        {"notes.png", "notes"},
+        {"a.png.png", "a.png"},
+        {".png", ""},
+        {"20250314-093005-042.thumb.png", std::nullopt},
+        {"img-18f3a.png", std::nullopt},
+        {"20250314-093005-042.json", std::nullopt},
+        {"photo.PNG", std::nullopt},
+        {"png", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(is_history_png_name(c.name), c.id) << c.name;
+}
+
+TEST(HistoryList, SkipsEverythingButEntryImages) {
+    TempFolder folder;
+    for (const char* name : {"20250314-093005-042.png", "20250314-093005-042.thumb.png", "20250314-093005-042.json",
+                             "img-18f3a.png", "notes.png", "readme.txt"})
+        touch(folder / name);
+    fs::create_directory(folder / "folder.png");
+    EXPECT_EQ(list_history_ids(folder.path), (std::vector<HistoryId>{"notes", "folder", FIXED_ID}));
+}
+
+TEST(HistoryList, DescendingByteOrder) {
+    TempFolder folder;
+    for (const char* id : {"20250314-093005-0429", "20241231-235959-999", "20250314-093005-042",
+                           "20250314-093006-000", "20250314-093005-04210"})
+        touch(folder / (std::string(id) + ".png"));
+    EXPECT_EQ(list_history_ids(folder.path),
+              (std::vector<HistoryId>{"20250314-093006-000", "20250314-093005-0429", "20250314-093005-04210",
+                                      "20250314-093005-042", "20241231-235959-999"}));
+}
+
+TEST(HistoryList, NameWithoutUtf8FormGetsReplacementCharacter) {
+    TempFolder folder;
+    touch(folder.path / name_without_utf8());
+    std::error_code error;
+    if (!fs::exists(folder.path / name_without_utf8(), error))
+        GTEST_SKIP() << "this file system does not store such names";
+    EXPECT_EQ(list_history_ids(folder.path), (std::vector<HistoryId>{"a\xef\xbf\xbd"}));
+}
+
+TEST(HistoryList, MissingFolderIsEmptyAndPrunesNothing) {
+    TempFolder folder;
+    const fs::path dir = folder / "Verlauf";
+    EXPECT_TRUE(list_history_ids(dir).empty());
+    prune_history(dir, 0);
+    delete_history_entry(dir, FIXED_ID);
+    EXPECT_FALSE(fs::exists(dir));
+}
+
+TEST(HistoryPrune, KeepsTheNewestAndAtLeastOne) {
+    struct Case {
+        uint64_t max;
+        std::vector<std::string> left;
+    };
+    const std::vector<Case> cases = {
+        {0, {"b.json", "b.png", "b.thumb.png", "img-1.png"}},
+        {2, {"a.png", "b.json", "b.png", "b.thumb.png", "img-1.png"}},
+        {5, {"0.json", "0.png", "0.thumb.png", "a.png", "b.json", "b.png", "b.thumb.png", "img-1.png"}},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        for (const char* name : {"0.png", "0.json", "0.thumb.png", "a.png", "b.png", "b.json", "b.thumb.png",
+                                 "img-1.png"})
+            touch(folder / name);
+        prune_history(folder.path, c.max);
+        EXPECT_EQ(names_in(folder.path), c.left) << "max " << c.max;
+    }
+}
+
+TEST(HistoryDelete, RemovesWhatExistsAndReportsNothing) {
+    TempFolder folder;
+    for (const char* name : {"20250314-093005-042.png", "20250314-093005-042.thumb.png", "other.png"})
+        touch(folder / name);
+    delete_history_entry(folder.path, FIXED_ID);
+    delete_history_entry(folder.path, "never-there");
+    EXPECT_EQ(names_in(folder.path), (std::vector<std::string>{"other.png"}));
+}
+
+TEST(HistorySave, WritesImageAndThumbnail) {
+    TempFolder folder;
+    const fs::path dir = folder / "Lumiwren" / "Verlauf";
+    const RgbaBitmap image = gradient(640, 360);
+    const Result<> saved = save_history_entry(dir, FIXED_ID, image, 60);
+    ASSERT_TRUE(saved.ok()) << saved.error;
+
+    const std::optional<RgbaBitmap> loaded = load_history_image(dir, FIXED_ID);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->width, 640u);
+    EXPECT_EQ(loaded->height, 360u);
+    EXPECT_EQ(loaded->pixels, image.pixels);
+
+    std::ifstream in(thumb_path(dir, FIXED_ID), std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::optional<RgbaBitmap> thumbnail = read_png(bytes);
+    ASSERT_TRUE(thumbnail);
+    EXPECT_EQ(thumbnail->width, 320u);
+    EXPECT_EQ(thumbnail->height, 180u);
+}
+
+TEST(HistorySave, PrunesAfterWriting) {
+    TempFolder folder;
+    const RgbaBitmap image = gradient(4, 4);
+    for (const char* id : {"20250314-093005-042", "20250314-093005-0421", "20250314-093006-000"})
+        ASSERT_TRUE(save_history_entry(folder.path, id, image, 2).ok());
+    EXPECT_EQ(list_history_ids(folder.path), (std::vector<HistoryId>{"20250314-093006-000", "20250314-093005-0421"}));
+    EXPECT_FALSE(fs::exists(thumb_path(folder.path, FIXED_ID)));
+}
+
+TEST(HistorySave, FolderThatCannotBeCreatedFails) {
+    TempFolder folder;
+    touch(folder / "file");
+    const Result<> saved = save_history_entry(folder / "file" / "Verlauf", FIXED_ID, gradient(4, 4), 60);
+    EXPECT_FALSE(saved.ok());
+    EXPECT_FALSE(saved.error.empty());
+}
+
+// The image cannot replace a folder of its name: no thumbnail, and no pruning of the older entry.
+TEST(HistorySave, ImageThatCannotBeWrittenStopsEverything) {
+    TempFolder folder;
+    touch(folder / "20250101-000000-000.png");
+    fs::create_directory(folder / "20250314-093005-042.png");
+    const Result<> saved = save_history_entry(folder.path, FIXED_ID, gradient(4, 4), 1);
+    EXPECT_FALSE(saved.ok());
+    EXPECT_FALSE(saved.error.empty());
+    EXPECT_FALSE(fs::exists(thumb_path(folder.path, FIXED_ID)));
+    EXPECT_TRUE(fs::exists(folder / "20250101-000000-000.png"));
+}
+
+TEST(HistoryLoad, MissingOrBrokenImageIsNone) {
+    TempFolder folder;
+    touch(folder / "broken.png");
+    EXPECT_FALSE(load_history_image(folder.path, "broken"));
+    EXPECT_FALSE(load_history_image(folder.path, "missing"));
+    EXPECT_FALSE(load_history_image(folder / "nowhere", FIXED_ID));
+}
+
+TEST(HistoryTexts, DateInBothLanguages) {
+    LangGuard lang;
+    struct Case {
+        const char* id;
+        const char* english;
+        const char* german;
+    };
+    const Case cases[] = {
+        {"20250314-093005-042", "2025-03-14 09:30", "14.03.2025 09:30"},
+        {"20250314-093005-04210", "2025-03-14 09:30", "14.03.2025 09:30"},
+        {"20250314-0930", "2025-03-14 09:30", "14.03.2025 09:30"},  // 13 bytes: just enough
+        {"20250314-093", "20250314-093", "20250314-093"},           // 12 bytes: as it is
+        {"notes", "notes", "notes"},
+        {"abcdefghijklmnop", "abcd-ef-gh jk:lm", "gh.ef.abcd jk:lm"},  // nothing is validated
+        {"2025031\xc3\xa4-093005", "2025031\xc3\xa4-093005", "2025031\xc3\xa4-093005"},
+    };
+    for (const Case& c : cases) {
+        UI_LANG = 1;
+        EXPECT_EQ(format_history_date(c.id), c.english) << c.id;
+        UI_LANG = 0;
+        EXPECT_EQ(format_history_date(c.id), c.german) << c.id;
+    }
+}
+
+TEST(HistoryTexts, DefaultFileNameInBothLanguages) {
+    LangGuard lang;
+    struct Case {
+        const char* id;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"20250314-093005-042", "Screenshot 2025-03-14 093005"},
+        {"20250314-093005-0421", "Screenshot 2025-03-14 093005"},
+        {"20250314-093005", "Screenshot 2025-03-14 093005"},  // 15 bytes
+        {"20250314-09300", "Screenshot"},                     // 14 bytes
+        {"notes", "Screenshot"},
+        {"20250314-09300\xc3\xa4", "Screenshot"},  // a character cut in two at byte 15
+    };
+    for (const Case& c : cases) {
+        for (uint8_t lang_value : {uint8_t{0}, uint8_t{1}}) {
+            UI_LANG = lang_value;
+            EXPECT_EQ(default_file_name(c.id), c.name) << c.id << " lang " << int(lang_value);
+        }
+    }
+}

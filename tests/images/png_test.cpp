@@ -1,0 +1,144 @@
+#include "images/png.h"
+
+#include <gtest/gtest.h>
+#include <spng.h>
+#include <zlib.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "allocation_probe.h"
+#include "image_test_util.h"
+#include "settings/ui_lang.h"
+#include "../settings/temp_folder.h"
+
+namespace {
+
+struct Chunk {
+    std::string type;
+    std::vector<uint8_t> data;
+};
+
+uint32_t big_endian(const uint8_t* p) {
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
+
+std::vector<Chunk> png_chunks(const std::vector<uint8_t>& png) {
+    std::vector<Chunk> chunks;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const uint32_t length = big_endian(&png[at]);
+        if (at + 12 + length > png.size()) break;
+        chunks.push_back({std::string(png.begin() + at + 4, png.begin() + at + 8),
+                          std::vector<uint8_t>(png.begin() + at + 8, png.begin() + at + 8 + length)});
+        at += 12 + length;
+    }
+    return chunks;
+}
+
+// spng's own encoder with its filter heuristic over all five filters and our zlib settings: the reference that
+// encode_png's faster filter choice must match byte for byte.
+std::vector<uint8_t> spng_reference(const RgbaBitmap& image) {
+    std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
+    spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
+    spng_ihdr header{image.width, image.height, 8, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 0, 0, 0};
+    spng_set_ihdr(ctx.get(), &header);
+    spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, 1);
+    spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_STRATEGY, Z_DEFAULT_STRATEGY);
+    spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_ALL);
+    EXPECT_EQ(
+        spng_encode_image(ctx.get(), image.pixels.data(), image.pixels.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE), 0);
+    size_t size = 0;
+    int error = 0;
+    std::unique_ptr<void, void (*)(void*)> png(spng_get_png_buffer(ctx.get(), &size, &error), free);
+    const auto* bytes = static_cast<const uint8_t*>(png.get());
+    return std::vector<uint8_t>(bytes, bytes + size);
+}
+
+}  // namespace
+
+TEST(EncodePng, OnlyHeaderDataAndEndAsRgba8) {
+    const Result<std::vector<uint8_t>> png = encode_png(sample_image(300, 700));
+    ASSERT_TRUE(png.ok()) << png.error;
+    const std::vector<Chunk> chunks = png_chunks(*png.value);
+    ASSERT_GE(chunks.size(), 3u);
+    EXPECT_EQ(chunks.front().type, "IHDR");
+    EXPECT_EQ(chunks.back().type, "IEND");
+    for (size_t i = 1; i + 1 < chunks.size(); ++i) EXPECT_EQ(chunks[i].type, "IDAT") << i;
+    const std::vector<uint8_t>& ihdr = chunks.front().data;
+    ASSERT_EQ(ihdr.size(), 13u);
+    EXPECT_EQ(big_endian(&ihdr[0]), 300u);
+    EXPECT_EQ(big_endian(&ihdr[4]), 700u);
+    EXPECT_EQ(ihdr[8], 8);   // bit depth
+    EXPECT_EQ(ihdr[9], 6);   // colour type RGBA
+    EXPECT_EQ(ihdr[12], 0);  // no interlace
+}
+
+TEST(EncodePng, RoundTripsExactly) {
+    for (const RgbaBitmap& image :
+         {sample_image(1, 1), sample_image(1, 9), sample_image(257, 3), sample_image(64, 64)}) {
+        const Result<std::vector<uint8_t>> png = encode_png(image);
+        ASSERT_TRUE(png.ok()) << png.error;
+        const std::optional<RgbaBitmap> back = read_png(*png.value);
+        ASSERT_TRUE(back) << image.width << " x " << image.height;
+        EXPECT_EQ(back->width, image.width);
+        EXPECT_EQ(back->height, image.height);
+        EXPECT_EQ(back->pixels, image.pixels);
+    }
+}
+
+// The filter choice is ours (spng's is too slow); it must be spng's rule exactly, ties and first pixels included.
+TEST(EncodePng, RowFiltersMatchSpngHeuristic) {
+    for (const RgbaBitmap& image :
+         {sample_image(1, 5), sample_image(2, 7), sample_image(300, 200), filled_image(40, 3, 7, 7, 7, 7)}) {
+        const Result<std::vector<uint8_t>> png = encode_png(image);
+        ASSERT_TRUE(png.ok()) << png.error;
+        EXPECT_EQ(*png.value, spng_reference(image)) << image.width << " x " << image.height;
+    }
+}
+
+TEST(EncodePng, EmptyImageFailsWithEncoderText) {
+    const Result<std::vector<uint8_t>> png = encode_png(RgbaBitmap{0, 5, {}});
+    EXPECT_FALSE(png.ok());
+    EXPECT_FALSE(png.error.empty());
+}
+
+TEST(ReadPng, RefusesOversizedHeaderBeforeAllocating) {
+    // A valid PNG head announcing 100000 × 100000 pixels, then nothing: allocating for it would need 40 GB.
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G',  '\r', '\n', 0x1a, '\n', 0,    0, 0, 13, 'I', 'H', 'D',
+                                'R',  0,   1,   0x86, 0xa0, 0,    1,    0x86, 0xa0, 8, 6, 0,  0,   0};
+    const uint32_t crc = static_cast<uint32_t>(crc32(0, &png[12], 17));
+    for (int shift = 24; shift >= 0; shift -= 8) png.push_back(static_cast<uint8_t>(crc >> shift));
+    AllocationProbe probe;
+    EXPECT_FALSE(read_png(png));
+    EXPECT_LT(probe.largest(), size_t{1} << 20);
+}
+
+TEST(WritePng, ReplacesAnExistingFileCompletely) {
+    TempFolder folder;
+    const std::filesystem::path path = folder / "entry.png";
+    write_bytes(path, std::vector<uint8_t>(100000, 0xab));
+    const RgbaBitmap image = sample_image(20, 10);
+    const Result<> written = write_png(path, image);
+    ASSERT_TRUE(written.ok()) << written.error;
+    EXPECT_EQ(read_bytes(path), *encode_png(image).value);
+    EXPECT_EQ(folder_entries(folder.path), std::vector<std::filesystem::path>{"entry.png"});
+}
+
+TEST(WritePng, FailuresLeaveNothingBehind) {
+    TempFolder folder;
+    const std::filesystem::path old_file = folder / "old.png";
+    write_bytes(old_file, {1, 2, 3});
+
+    // A missing folder: the system's text, no prefix.
+    const Result<> missing = write_png(folder / "no such folder" / "x.png", sample_image(4, 4));
+    EXPECT_FALSE(missing.ok());
+    EXPECT_FALSE(missing.error.empty());
+    EXPECT_EQ(missing.error.find("could not be saved"), std::string::npos);
+
+    // An image the encoder refuses: the old file stays as it was.
+    const Result<> empty = write_png(old_file, RgbaBitmap{0, 3, {}});
+    EXPECT_FALSE(empty.ok());
+    EXPECT_EQ(read_bytes(old_file), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(folder_entries(folder.path), std::vector<std::filesystem::path>{"old.png"});
+}

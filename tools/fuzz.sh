@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Fuzzes the readers of the annotation file and of settings.json with libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer: builds them with clang into build/fuzz and runs each for LW_FUZZ_SECONDS (default 60)
+# from the seeds in fuzz/corpus. Fails on any crash, sanitizer report, leak, timeout or broken round trip; the input
+# that did it is left in build/fuzz/findings.
+#
+# Usage: tools/fuzz.sh [target...]   (default: every target)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${LW_FUZZ_SECONDS:-60}
+build=build/fuzz
+all_targets=(annotation_reader_fuzz settings_reader_fuzz)
+targets=("$@")
+((${#targets[@]})) || targets=("${all_targets[@]}")
+
+command -v clang++ >/dev/null || { echo "fuzz: clang++ is missing: run tools/deps.sh --host-only" >&2; exit 1; }
+
+echo "== fuzz build (clang, libFuzzer, ASan + UBSan)"
+# -O1 without NDEBUG: fast enough to fuzz, and the readers' asserts stay armed.
+cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=Fuzz -DCMAKE_CXX_FLAGS_FUZZ="-O1 -g" -DCMAKE_C_FLAGS_FUZZ="-O1 -g" \
+  -DLUMIWREN_SANITIZE=ON -DLUMIWREN_FUZZ=ON >"$build.configure.log" 2>&1 ||
+  { cat "$build.configure.log"; exit 1; }
+rm -f "$build.configure.log"
+cmake --build "$build" --target "${targets[@]}"
+
+mkdir -p "$build/findings"
+for target in "${targets[@]}"; do
+  seeds=fuzz/corpus/${target%_reader_fuzz}
+  corpus=$build/corpus/${target%_reader_fuzz}
+  log=$build/$target.log
+  mkdir -p "$corpus"
+  echo "== $target for $seconds s"
+  # The corpus of earlier runs carries on; the seeds are read along with it but never written to.
+  if ! ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    "$build/bin/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+    -dict="fuzz/${target%_reader_fuzz}.dict" -artifact_prefix="$build/findings/$target-" -print_final_stats=1 \
+    "$corpus" "$seeds" >"$log" 2>&1; then
+    tail -n 60 "$log"
+    echo "fuzz: $target failed; the input is in $build/findings, the whole log in $log" >&2
+    exit 1
+  fi
+  grep -E '^Done [0-9]+ runs' "$log" || tail -n 3 "$log"
+  grep -E '^stat::(number_of_executed_units|peak_rss_mb)' "$log" || true
+done
