@@ -35,10 +35,17 @@ int main(int argc, char** argv) {
     constexpr int RUNS = 5;
     const RgbaBitmap image = make_screenshot_image(WIDTH, HEIGHT);
 
-    std::error_code error;
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("lw-png-bench-" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(folder);
+    // Removed on every way out, the failed ones included.
+    struct ScratchFolder {
+        std::filesystem::path path =
+            std::filesystem::temp_directory_path() / ("lw-png-bench-" + std::to_string(std::random_device{}()));
+        ScratchFolder() { std::filesystem::create_directories(path); }
+        ~ScratchFolder() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } scratch;
+    const std::filesystem::path& folder = scratch.path;
     const std::filesystem::path ours = folder / "ours.png", raw = folder / "pixels.rgba", theirs = folder / "im.png";
 
     std::vector<double> our_times;
@@ -73,6 +80,5 @@ int main(int argc, char** argv) {
     std::printf("ImageMagick      %8.1f ms  %10.0f bytes\n", their_time * 1e3, their_size);
     std::printf("speed-up         %8.2f x   (target >= 3)\n", their_time / our_time);
     std::printf("size ratio       %8.3f     (target <= 1.15)\n", our_size / their_size);
-    std::filesystem::remove_all(folder, error);
     return 0;
 }

@@ -16,6 +16,8 @@
 #include "events/events.h"
 #include "hook/hook_mode.h"
 #include "overlay/overlay_window.h"
+#include "scroll/scroll_capture.h"
+#include "video/video_capture.h"
 #include "settings/settings.h"
 #include "settings/ui_lang.h"
 #include "winsys/desktop.h"
@@ -86,6 +88,27 @@ void capture_run_steps(CaptureMode mode, RunEnd& end) {
         show_overlay_window(*state);
         force_foreground(state->hwnd);
         run_overlay_loop(*state);
+    }
+
+    if (mode == CaptureMode::Scrolling) {
+        // Any result but Cancel starts the scrolling capture; the frozen grab is not needed for it.
+        const OverlayResult result = state->model.result;
+        if (result == OverlayResult::Open || result == OverlayResult::Cancel || !state->model.selection) return;
+        const ScreenRect selection = *state->model.selection;
+        state.reset();
+        if (std::optional<RgbaBitmap> image = scroll_capture(selection))
+            spawn_capture_worker({std::move(*image),
+                                  settings.open_editor_after_capture ? CaptureAction::Edit : CaptureAction::Copy});
+        return;
+    }
+
+    if (mode == CaptureMode::Video) {
+        const OverlayResult result = state->model.result;
+        if (result == OverlayResult::Open || result == OverlayResult::Cancel || !state->model.selection) return;
+        const ScreenRect selection = *state->model.selection;
+        state.reset();  // the frozen grab is not needed: the recording grabs the live screen
+        video_capture(selection, settings);
+        return;
     }
 
     const std::optional<CaptureAction> action =

@@ -25,6 +25,12 @@ bool copies_to_clipboard(CaptureAction action, const Settings& settings) {
     return action == CaptureAction::Copy || (action == CaptureAction::Edit && settings.copy_after_capture);
 }
 
+// Success as a line in the status bar, failure in the error dialog with the text the step gave.
+void report_outcome(const WorkerServices& services, const Result<>& outcome, std::string success) {
+    if (outcome.ok()) services.send_event(event::Status{std::move(success)});
+    else services.send_event(event::Error{outcome.error});
+}
+
 void run_steps(CapturedImage captured, const Settings& settings, const WorkerServices& services) {
     const HistoryId id = services.new_id();
     // One reference travels to the GUI, this one lives until the worker ends; the pixels are never copied.
@@ -33,12 +39,9 @@ void run_steps(CapturedImage captured, const Settings& settings, const WorkerSer
 
     services.send_event(event::Captured{id, image, action == CaptureAction::Edit});
 
-    if (copies_to_clipboard(action, settings)) {
-        if (Result<> copied = services.copy_to_clipboard(*image); copied.ok())
-            services.send_event(event::Status{text("In die Zwischenablage kopiert.", "Copied to the clipboard.")});
-        else
-            services.send_event(event::Error{copied.error});
-    }
+    if (copies_to_clipboard(action, settings))
+        report_outcome(services, services.copy_to_clipboard(*image),
+                       text("In die Zwischenablage kopiert.", "Copied to the clipboard."));
 
     // A history that cannot be written is worth a line in the status bar, not a dialog: the capture itself is
     // already in the GUI and on the clipboard.
@@ -53,17 +56,18 @@ void run_steps(CapturedImage captured, const Settings& settings, const WorkerSer
     }
 
     if (action == CaptureAction::SaveAs) {
-        if (std::optional<std::filesystem::path> chosen = services.save_dialog(default_file_name(id), settings.last_dir)) {
-            if (Result<> saved = services.save_file(*image, *chosen); saved.ok())
-                services.send_event(event::Status{text("Gespeichert:", "Saved:") + " " + path_for_users(*chosen)});
-            else
-                services.send_event(event::Error{saved.error});
-        }
+        // A cancelled dialog is the user's answer, not a failure: nothing to report.
+        const std::optional<std::filesystem::path> chosen =
+            services.save_dialog(default_file_name(id), settings.last_dir);
+        if (chosen)
+            report_outcome(services, services.save_file(*image, *chosen),
+                           text("Gespeichert:", "Saved:") + " " + path_for_users(*chosen));
     }
 }
 
 std::string failure_text(std::string_view cause) {
-    std::string message = text("Der Screenshot konnte nicht verarbeitet werden.", "The screenshot could not be processed.");
+    std::string message =
+        text("Der Screenshot konnte nicht verarbeitet werden.", "The screenshot could not be processed.");
     if (!cause.empty()) message += "\n" + std::string(cause);
     return message;
 }

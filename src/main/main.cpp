@@ -19,6 +19,7 @@
 #include "tray/tray.h"
 #include "tray/tray_commands.h"
 #include "tray/tray_window.h"
+#include "video/video_flags.h"
 #include "winsys/key_name.h"
 #include "winsys/registry.h"
 #include "winsys/shell.h"
@@ -124,6 +125,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     set_key_name_lookup(windows_key_name);
     set_hotkeys(settings.hotkey_capture, settings.hotkey_scroll, settings.hotkey_video);
     CAPTURE_RUNNER = run_capture;
+    VIDEO_HOOKS.is_recording = is_recording;
+    VIDEO_HOOKS.stop_recording = request_stop_recording;
+    VIDEO_HOOKS.last_video_path = last_video_path;
     spawn_keyboard_thread();
     spawn_tray_thread(first_start);
 

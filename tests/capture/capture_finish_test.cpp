@@ -10,10 +10,8 @@ namespace {
 
 // A case stands for itself by its name in test output.
 template <class Case>
-    requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.name;
-}
+requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 // A 4 x 3 grab at (-100, 50) whose pixel (x, y) is blue 10x + y, green 100 + y, red 200 + x, fourth byte 0 (as
 // GDI leaves it), so every pixel and its channel order can be told apart.
@@ -63,8 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
                     CropCase{"OnePixel", {-97, 52, -96, 53}, expected_crop(3, 2, 4, 3)},
                     CropCase{"PartlyLeftAndAbove", {-105, 40, -98, 52}, expected_crop(0, 0, 2, 2)},
                     CropCase{"PartlyRightAndBelow", {-98, 51, 300, 900}, expected_crop(2, 1, 4, 3)},
-                    CropCase{"ExtremeCoordinates", {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX},
-                             expected_crop(0, 0, 4, 3)},
+                    CropCase{
+                        "ExtremeCoordinates", {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, expected_crop(0, 0, 4, 3)},
                     CropCase{"WhollyRight", {0, 50, 10, 53}, TRANSPARENT_DOT},
                     CropCase{"WhollyAbove", {-100, 0, -96, 50}, TRANSPARENT_DOT},
                     CropCase{"Empty", {-99, 51, -99, 52}, TRANSPARENT_DOT},
@@ -94,18 +92,18 @@ TEST_P(ScreenshotAction, FollowsTheOverlaysResult) {
 }
 
 constexpr auto SHOT = CaptureMode::Screenshot;
-INSTANTIATE_TEST_SUITE_P(
-    Endings, ScreenshotAction,
-    testing::Values(ActionCase{"Edit", SHOT, OverlayResult::Edit, true, CaptureAction::Edit},
-                    ActionCase{"Copy", SHOT, OverlayResult::Copy, true, CaptureAction::Copy},
-                    ActionCase{"Save", SHOT, OverlayResult::Save, true, CaptureAction::SaveAs},
-                    ActionCase{"Cancel", SHOT, OverlayResult::Cancel, true, std::nullopt},
-                    ActionCase{"StillOpen", SHOT, OverlayResult::Open, true, std::nullopt},
-                    ActionCase{"CopyWithoutSelection", SHOT, OverlayResult::Copy, false, std::nullopt},
-                    ActionCase{"ScrollingModeMakesNoScreenshot", CaptureMode::Scrolling, OverlayResult::Copy, true,
-                               std::nullopt},
-                    ActionCase{"VideoModeMakesNoScreenshot", CaptureMode::Video, OverlayResult::StartRecording,
-                               true, std::nullopt}),
-    [](const testing::TestParamInfo<ActionCase>& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Endings, ScreenshotAction,
+                         testing::Values(ActionCase{"Edit", SHOT, OverlayResult::Edit, true, CaptureAction::Edit},
+                                         ActionCase{"Copy", SHOT, OverlayResult::Copy, true, CaptureAction::Copy},
+                                         ActionCase{"Save", SHOT, OverlayResult::Save, true, CaptureAction::SaveAs},
+                                         ActionCase{"Cancel", SHOT, OverlayResult::Cancel, true, std::nullopt},
+                                         ActionCase{"StillOpen", SHOT, OverlayResult::Open, true, std::nullopt},
+                                         ActionCase{"CopyWithoutSelection", SHOT, OverlayResult::Copy, false,
+                                                    std::nullopt},
+                                         ActionCase{"ScrollingModeMakesNoScreenshot", CaptureMode::Scrolling,
+                                                    OverlayResult::Copy, true, std::nullopt},
+                                         ActionCase{"VideoModeMakesNoScreenshot", CaptureMode::Video,
+                                                    OverlayResult::StartRecording, true, std::nullopt}),
+                         [](const testing::TestParamInfo<ActionCase>& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -19,10 +19,8 @@ namespace fs = std::filesystem;
 
 // A case stands for itself by its name in test output.
 template <class Case>
-    requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.name;
-}
+requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 const HistoryId ID = "20250314-093005-042";
 const std::string NAME = "Screenshot 2025-03-14 093005";
@@ -109,9 +107,7 @@ struct FakeServices {
     }
 };
 
-CapturedImage capture(CaptureAction action) {
-    return {RgbaBitmap{2, 1, {1, 2, 3, 255, 4, 5, 6, 255}}, action};
-}
+CapturedImage capture(CaptureAction action) { return {RgbaBitmap{2, 1, {1, 2, 3, 255, 4, 5, 6, 255}}, action}; }
 
 // --- The sequence per action and settings --------------------------------------------------------------------
 
@@ -151,51 +147,51 @@ const std::string DIALOG = "dialog " + NAME + " in /last";
 
 INSTANTIATE_TEST_SUITE_P(
     ActionsAndSettings, WorkerSequence,
-    testing::Values(
-        SequenceCase{.name = "EditAlone",
-                     .action = CaptureAction::Edit,
-                     .log = {"new id", "Captured " + ID + " editor", HISTORY}},
-        SequenceCase{.name = "EditWithCopyAfterCapture",
-                     .action = CaptureAction::Edit,
-                     .copy_after_capture = true,
-                     .log = {"new id", "Captured " + ID + " editor", "clipboard", "Status Copied to the clipboard.",
-                             HISTORY}},
-        SequenceCase{.name = "CopyWhateverCopyAfterCapture",
-                     .action = CaptureAction::Copy,
-                     .log = {"new id", "Captured " + ID + " no editor", "clipboard",
-                             "Status Copied to the clipboard.", HISTORY}},
-        SequenceCase{.name = "SaveAsNeverCopies",
-                     .action = CaptureAction::SaveAs,
-                     .copy_after_capture = true,
-                     .log = {"new id", "Captured " + ID + " no editor", HISTORY, DIALOG, "save /chosen/Bild.png",
-                             "Status Saved: /chosen/Bild.png"}},
-        SequenceCase{.name = "SaveAsCancelledSendsNothing",
-                     .action = CaptureAction::SaveAs,
-                     .dialog_cancelled = true,
-                     .log = {"new id", "Captured " + ID + " no editor", HISTORY, DIALOG}},
-        SequenceCase{.name = "AutosaveBeforeTheDialog",
-                     .action = CaptureAction::SaveAs,
-                     .autosave = true,
-                     .log = {"new id", "Captured " + ID + " no editor", HISTORY,
-                             "autosave /pictures/Screenshots | " + NAME + " | png", DIALOG, "save /chosen/Bild.png",
-                             "Status Saved: /chosen/Bild.png"}},
-        SequenceCase{.name = "AutosaveJpgIntoItsFolder",
-                     .action = CaptureAction::Copy,
-                     .autosave = true,
-                     .autosave_dir = fs::path("/mine"),
-                     .autosave_format = ImageFormat::Jpg,
-                     .log = {"new id", "Captured " + ID + " no editor", "clipboard",
-                             "Status Copied to the clipboard.", HISTORY, "autosave /mine | " + NAME + " | jpg"}},
-        SequenceCase{.name = "EmptyAutosaveDirIsUnset",
-                     .action = CaptureAction::Edit,
-                     .autosave = true,
-                     .autosave_dir = fs::path(),
-                     .log = {"new id", "Captured " + ID + " editor", HISTORY,
-                             "autosave /pictures/Screenshots | " + NAME + " | png"}},
-        SequenceCase{.name = "AutosaveDirWithoutAutosave",
-                     .action = CaptureAction::Edit,
-                     .autosave_dir = fs::path("/mine"),
-                     .log = {"new id", "Captured " + ID + " editor", HISTORY}}),
+    testing::Values(SequenceCase{.name = "EditAlone",
+                                 .action = CaptureAction::Edit,
+                                 .log = {"new id", "Captured " + ID + " editor", HISTORY}},
+                    SequenceCase{.name = "EditWithCopyAfterCapture",
+                                 .action = CaptureAction::Edit,
+                                 .copy_after_capture = true,
+                                 .log = {"new id", "Captured " + ID + " editor", "clipboard",
+                                         "Status Copied to the clipboard.", HISTORY}},
+                    SequenceCase{.name = "CopyWhateverCopyAfterCapture",
+                                 .action = CaptureAction::Copy,
+                                 .log = {"new id", "Captured " + ID + " no editor", "clipboard",
+                                         "Status Copied to the clipboard.", HISTORY}},
+                    SequenceCase{.name = "SaveAsNeverCopies",
+                                 .action = CaptureAction::SaveAs,
+                                 .copy_after_capture = true,
+                                 .log = {"new id", "Captured " + ID + " no editor", HISTORY, DIALOG,
+                                         "save /chosen/Bild.png", "Status Saved: /chosen/Bild.png"}},
+                    SequenceCase{.name = "SaveAsCancelledSendsNothing",
+                                 .action = CaptureAction::SaveAs,
+                                 .dialog_cancelled = true,
+                                 .log = {"new id", "Captured " + ID + " no editor", HISTORY, DIALOG}},
+                    SequenceCase{.name = "AutosaveBeforeTheDialog",
+                                 .action = CaptureAction::SaveAs,
+                                 .autosave = true,
+                                 .log = {"new id", "Captured " + ID + " no editor", HISTORY,
+                                         "autosave /pictures/Screenshots | " + NAME + " | png", DIALOG,
+                                         "save /chosen/Bild.png", "Status Saved: /chosen/Bild.png"}},
+                    SequenceCase{
+                        .name = "AutosaveJpgIntoItsFolder",
+                        .action = CaptureAction::Copy,
+                        .autosave = true,
+                        .autosave_dir = fs::path("/mine"),
+                        .autosave_format = ImageFormat::Jpg,
+                        .log = {"new id", "Captured " + ID + " no editor", "clipboard",
+                                "Status Copied to the clipboard.", HISTORY, "autosave /mine | " + NAME + " | jpg"}},
+                    SequenceCase{.name = "EmptyAutosaveDirIsUnset",
+                                 .action = CaptureAction::Edit,
+                                 .autosave = true,
+                                 .autosave_dir = fs::path(),
+                                 .log = {"new id", "Captured " + ID + " editor", HISTORY,
+                                         "autosave /pictures/Screenshots | " + NAME + " | png"}},
+                    SequenceCase{.name = "AutosaveDirWithoutAutosave",
+                                 .action = CaptureAction::Edit,
+                                 .autosave_dir = fs::path("/mine"),
+                                 .log = {"new id", "Captured " + ID + " editor", HISTORY}}),
     [](const testing::TestParamInfo<SequenceCase>& test) { return std::string(test.param.name); });
 
 // --- Failures ------------------------------------------------------------------------------------------------
@@ -255,9 +251,9 @@ TEST(WorkerTexts, GermanWhenTheUiIsGerman) {
     std::vector<std::string> reports;
     for (const std::string& line : fakes.log)
         if (line.starts_with("Status")) reports.push_back(line);
-    EXPECT_EQ(reports, (std::vector<std::string>{"Status In die Zwischenablage kopiert.", "Status Verlauf: Datenträger voll",
-                                                 "Status Verlauf: Datenträger voll",
-                                                 "Status Gespeichert: /chosen/Bild.png"}));
+    EXPECT_EQ(reports,
+              (std::vector<std::string>{"Status In die Zwischenablage kopiert.", "Status Verlauf: Datenträger voll",
+                                        "Status Verlauf: Datenträger voll", "Status Gespeichert: /chosen/Bild.png"}));
 }
 
 TEST(WorkerImage, OneSharedImageForTheGuiAndEveryStep) {

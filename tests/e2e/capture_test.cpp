@@ -67,7 +67,9 @@ bool wait_until(const std::function<bool()>& ready, DWORD timeout_ms) {
     }
 }
 
-void pump_for(DWORD ms) { (void)wait_until([] { return false; }, ms); }
+void pump_for(DWORD ms) {
+    (void)wait_until([] { return false; }, ms);
+}
 
 struct PaintedWindow {
     std::vector<uint8_t> bgra;  // client pixels, top-down; empty for a solid backdrop
@@ -87,8 +89,8 @@ LRESULT CALLBACK painted_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPA
         info.bmiHeader.biPlanes = 1;
         info.bmiHeader.biBitCount = 32;
         info.bmiHeader.biCompression = BI_RGB;
-        SetDIBitsToDevice(dc, 0, 0, window->width, window->height, 0, 0, 0, window->height, window->bgra.data(),
-                          &info, DIB_RGB_COLORS);
+        SetDIBitsToDevice(dc, 0, 0, window->width, window->height, 0, 0, 0, window->height, window->bgra.data(), &info,
+                          DIB_RGB_COLORS);
     } else {
         Owned<HBRUSH, DeleteObject> brush{CreateSolidBrush(BACKDROP)};
         FillRect(dc, &paint.rcPaint, brush.get());
@@ -396,8 +398,9 @@ TEST_F(CaptureRun, DragAndCtrlCCopiesAndStoresTheRegion) {
     const double shown_ms = milliseconds_since(pressed);
     ASSERT_NE(overlay, nullptr) << "Print Screen opened no overlay";
     // The first paint has reached the screen once the backdrop shows dimmed.
-    const bool painted = wait_until([&] { return GetPixel(screen, 50, 50) == RGB(BACKDROP_DIMMED, BACKDROP_DIMMED, BACKDROP_DIMMED); },
-                                    OVERLAY_TIMEOUT_MS);
+    const bool painted =
+        wait_until([&] { return GetPixel(screen, 50, 50) == RGB(BACKDROP_DIMMED, BACKDROP_DIMMED, BACKDROP_DIMMED); },
+                   OVERLAY_TIMEOUT_MS);
     const double painted_ms = milliseconds_since(pressed);
     ReleaseDC(nullptr, screen);
     const RECT screen_rect = virtual_screen();
@@ -473,8 +476,8 @@ TEST_F(CaptureRun, CtrlPrintScreenWithCtrlReleasedFirstStartsNothing) {
     press(VK_ESCAPE);
     ASSERT_TRUE(wait_overlay_gone());
 
-    ASSERT_TRUE(send_inputs({key_input(VK_LCONTROL, false), key_input(VK_SNAPSHOT, false),
-                             key_input(VK_LCONTROL, true), key_input(VK_SNAPSHOT, true)}));
+    ASSERT_TRUE(send_inputs({key_input(VK_LCONTROL, false), key_input(VK_SNAPSHOT, false), key_input(VK_LCONTROL, true),
+                             key_input(VK_SNAPSHOT, true)}));
     EXPECT_FALSE(wait_until([] { return FindWindowW(OVERLAY_CLASS.c_str(), nullptr) != nullptr; }, NOTHING_HAPPENS_MS));
 }
 

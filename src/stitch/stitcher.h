@@ -1,0 +1,65 @@
+#pragma once
+// Joins the frames of a scrolling capture into one tall image. Each frame is the same screen rectangle grabbed
+// again after a wheel step; the stitcher finds how many rows the content moved by comparing one hash per row,
+// appends the rows that scrolled into view, and keeps a fixed band at the top (header) and at the bottom (footer)
+// only once. A plain value with no windows, no I/O and no shared state.
+//
+// Frames are BGRA as the screen grab delivers them: rows top to bottom, width * 4 bytes per row, no gaps. The
+// stitcher never looks at the channel order; what goes in comes out.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+struct Stitcher {
+    uint32_t width = 0;
+    uint32_t height = 0;  // H: rows per frame
+    // Pixels per row that enter the row hash: the rightmost 24 pixels of frames at least 160 wide are left out,
+    // where a scroll bar moving with the content would otherwise make every row differ.
+    uint32_t hashed_width = 0;
+    // The stitched image so far as blocks of whole rows, in order: the first frame, then the rows each match
+    // appended, in frame-sized blocks. Joined only by stitcher_finish, so growing never copies what is there.
+    std::vector<std::vector<uint8_t>> output;
+    uint64_t output_rows = 0;
+    std::vector<uint8_t> prev_frame;     // the last accepted frame
+    std::vector<uint64_t> prev_hashes;   // its row hashes, H entries
+    std::optional<uint32_t> footer;      // fixed footer rows: set at the first match, never changed afterwards
+    std::optional<uint32_t> last_shift;  // the shift of the last match
+};
+
+enum class StitchKind : uint8_t {
+    Unmoved,   // no movement; the frame is dropped
+    Stitched,  // shift rows were appended and the frame became the reference
+    NoMatch,   // no acceptable overlap; the frame is dropped and the reference stays
+};
+
+struct StitchOutcome {
+    StitchKind kind = StitchKind::Unmoved;
+    uint32_t shift = 0;  // rows the content moved up; only for Stitched
+    friend bool operator==(const StitchOutcome&, const StitchOutcome&) = default;
+};
+
+// One hash per row over its first hashed_width pixels: FNV-1a's constants, but folding whole 8-byte
+// little-endian words in at once and only the last bytes of a row one by one. A row of two zero pixels hashes to
+// 0xaf63bd4c8601b7df.
+std::vector<uint64_t> row_hashes(std::span<const uint8_t> pixels, uint32_t width, uint32_t height,
+                                 uint32_t bytes_per_pixel, uint32_t hashed_width);
+
+// The output starts as the whole first frame, which holds width * height * 4 bytes; width and height at least 1.
+Stitcher stitcher_new(std::vector<uint8_t> first_frame, uint32_t width, uint32_t height);
+
+// Offers the next frame, exactly width * height * 4 bytes. A Stitched frame is kept as the new reference
+// (moved, not copied); any other is dropped.
+StitchOutcome stitcher_push(Stitcher& stitcher, std::vector<uint8_t> frame);
+
+// The height stitcher_finish will return: output rows plus the fixed footer once it is fixed.
+uint64_t stitcher_rows(const Stitcher& stitcher);
+
+// The stitched rows followed by the footer band of the last accepted frame; without any match the first frame
+// unchanged. Frees the blocks as it joins them, so the peak is little more than the image itself.
+std::vector<uint8_t> stitcher_finish(Stitcher&& stitcher);
+
+// The next wheel step in wheel units after a match of shift rows at step units, for frames of height rows: the
+// units that move 0.62 of a frame at the measured rows per unit, a multiple of 40 from 120 to 1200; one notch
+// (120) after a jump of more than three quarters of a frame.
+int32_t adapt_wheel_step(uint32_t shift, int32_t step, uint32_t height);

@@ -1,0 +1,267 @@
+// A scrolling screenshot as a user takes one: Shift+Print Screen, a click on the scrollable window, Enter; the
+// program turns the wheel itself until the page ends. Observed from outside: the scroll panel, the test window's
+// offset and the history entry, which must be the whole known page with its header and footer once.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "images/png.h"
+#include "scroll_page.h"
+
+namespace {
+
+using namespace e2e;
+namespace fs = std::filesystem;
+
+constexpr DWORD START_TIMEOUT_MS = 20000;
+constexpr DWORD WINDOW_TIMEOUT_MS = 5000;
+const std::wstring TRAY_CLASS = L"Lumiwren.Tray";
+const std::wstring OVERLAY_CLASS = L"Lumiwren.Overlay";
+const std::wstring PANEL_CLASS = L"Lumiwren.ScrollPanel";
+const std::wstring FRAME_CLASS = L"Lumiwren.ScrollFrame";
+
+// Where the test window shows the page; away from the screen's edges, with room for the panel below.
+constexpr POINT TARGET_AT{300, 200};
+constexpr RECT TARGET_RECT{TARGET_AT.x, TARGET_AT.y, TARGET_AT.x + SCROLL_PAGE_WIDTH, TARGET_AT.y + SCROLL_VIEW_HEIGHT};
+constexpr POINT TARGET_MIDDLE{(TARGET_RECT.left + TARGET_RECT.right) / 2, (TARGET_RECT.top + TARGET_RECT.bottom) / 2};
+constexpr POINT OUTSIDE{100, 100};
+// Where the test clicks: inside the window but off its middle, so the capture's own move to the middle shows.
+constexpr POINT TARGET_CLICK{TARGET_MIDDLE.x + 60, TARGET_MIDDLE.y + 40};
+
+bool wait_until(const std::function<bool()>& ready, DWORD timeout_ms) {
+    const ULONGLONG deadline = GetTickCount64() + timeout_ms;
+    for (;;) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        if (ready()) return true;
+        if (GetTickCount64() >= deadline) return false;
+        Sleep(5);
+    }
+}
+
+void pump_for(DWORD ms) {
+    (void)wait_until([] { return false; }, ms);
+}
+
+RECT virtual_screen() {
+    const int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    return {left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN), top + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+}
+
+// Absolute coordinates are 0 … 65535 over the virtual desktop; aiming at the pixel's middle lands on it whether
+// the system scales by 65535 (Wine) or by 65536.
+INPUT mouse_input(POINT point, DWORD flags) {
+    const RECT screen = virtual_screen();
+    const LONG width = screen.right - screen.left, height = screen.bottom - screen.top;
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = static_cast<LONG>((2LL * (point.x - screen.left) + 1) * 65535 / (2LL * width));
+    input.mi.dy = static_cast<LONG>((2LL * (point.y - screen.top) + 1) * 65535 / (2LL * height));
+    input.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
+    return input;
+}
+
+bool send_mouse(POINT at, DWORD flags = 0) {
+    INPUT input = mouse_input(at, flags);
+    return SendInput(1, &input, sizeof(INPUT)) == 1;
+}
+
+bool mouse_to(POINT point) {
+    if (!send_mouse(point)) return false;
+    POINT now{};
+    return wait_until([&] { return GetCursorPos(&now) && now.x == point.x && now.y == point.y; }, 2000);
+}
+
+HWND visible_window(const std::wstring& class_name) {
+    HWND window = FindWindowW(class_name.c_str(), nullptr);
+    return window && IsWindowVisible(window) ? window : nullptr;
+}
+
+std::optional<int> target_offset(HWND target) {
+    wchar_t title[64]{};
+    if (GetWindowTextW(target, title, 64) <= 0) return std::nullopt;
+    const std::wstring text = title;
+    if (!text.starts_with(L"offset ")) return std::nullopt;
+    return std::stoi(text.substr(7));
+}
+
+// The test window in its own process, as the window of another program that the capture scrolls.
+std::optional<Process> start_scroll_target() {
+    const fs::path exe = program_path().parent_path() / L"e2e_scroll_target.exe";
+    std::wstring command =
+        L"\"" + exe.wstring() + L"\" " + std::to_wstring(TARGET_AT.x) + L" " + std::to_wstring(TARGET_AT.y);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        return std::nullopt;
+    CloseHandle(info.hThread);
+    return Process(OwnedHandle(info.hProcess), info.dwProcessId);
+}
+
+std::optional<RgbaBitmap> read_png_file(const fs::path& path) {
+    std::optional<std::string> bytes = read_file(path);
+    if (!bytes) return std::nullopt;
+    return read_png({reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()});
+}
+
+RgbaBitmap known_page() {
+    const std::vector<uint8_t> rgb = scroll_page_rgb();
+    RgbaBitmap page{SCROLL_PAGE_WIDTH, SCROLL_PAGE_ROWS, {}};
+    for (size_t i = 0; i < rgb.size(); i += 3)
+        page.pixels.insert(page.pixels.end(), {rgb[i], rgb[i + 1], rgb[i + 2], 255});
+    return page;
+}
+
+// The first difference, or empty when the images are equal; for a shorter or taller image also the first row
+// that differs, which tells a missing header or footer from a joint in the wrong place.
+std::string image_difference(const RgbaBitmap& actual, const RgbaBitmap& expected) {
+    const size_t row_bytes = size_t{expected.width} * 4;
+    std::string size;
+    if (actual.width != expected.width || actual.height != expected.height)
+        size = "size " + std::to_string(actual.width) + "x" + std::to_string(actual.height) + " instead of " +
+               std::to_string(expected.width) + "x" + std::to_string(expected.height) + "; ";
+    if (actual.width != expected.width) return size;
+    for (uint32_t y = 0; y < std::min(actual.height, expected.height); ++y)
+        if (!std::equal(actual.pixels.begin() + y * row_bytes, actual.pixels.begin() + (y + 1) * row_bytes,
+                        expected.pixels.begin() + y * row_bytes))
+            return size + "row " + std::to_string(y) + " differs";
+    return size;
+}
+
+class ScrollCapture : public testing::Test {
+protected:
+    void SetUp() override {
+        launched = launch({L"--background"}, dirs);
+        ASSERT_TRUE(launched.ok()) << launched.error;
+        ASSERT_TRUE(wait_until(
+            [&] {
+                HWND tray = FindWindowW(TRAY_CLASS.c_str(), nullptr);
+                DWORD owner = 0;
+                if (tray) GetWindowThreadProcessId(tray, &owner);
+                return tray && owner == launched.process->id();
+            },
+            START_TIMEOUT_MS))
+            << "no tray window of the started process";
+        target_process = start_scroll_target();
+        ASSERT_TRUE(target_process) << "e2e_scroll_target.exe did not start";
+        target = find_window(SCROLL_TARGET_CLASS, L"", WINDOW_TIMEOUT_MS);
+        ASSERT_NE(target, nullptr) << "the scroll target shows no window";
+        ASSERT_TRUE(mouse_to(OUTSIDE));
+        pump_for(500);  // the keyboard thread's hook, the target's first paint
+    }
+
+    fs::path history_dir() const { return dirs.localappdata / L"Lumiwren" / L"Verlauf"; }
+
+    std::set<std::string> history_ids() const {
+        std::set<std::string> ids;
+        std::error_code ignored;
+        for (fs::directory_iterator it(history_dir(), ignored), end; it != end; it.increment(ignored)) {
+            const std::string name = it->path().filename().string();
+            if (name.ends_with(".png") && !name.ends_with(".thumb.png")) ids.insert(name.substr(0, name.size() - 4));
+        }
+        return ids;
+    }
+
+    std::optional<std::string> wait_new_entry(DWORD timeout_ms) {
+        std::optional<std::string> found;
+        (void)wait_until(
+            [&] {
+                for (const std::string& id : history_ids()) {
+                    std::error_code ignored;
+                    if (fs::exists(history_dir() / (id + ".thumb.png"), ignored)) found = id;
+                }
+                return found.has_value();
+            },
+            timeout_ms);
+        return found;
+    }
+
+    // Shift+Print Screen, a click on the test window (which selects exactly its rectangle), Enter.
+    HWND start_scrolling() {
+        if (!send_key_chord(VK_SNAPSHOT, MOD_SHIFT)) return nullptr;
+        if (!wait_until([] { return visible_window(OVERLAY_CLASS) != nullptr; }, WINDOW_TIMEOUT_MS)) return nullptr;
+        pump_for(150);
+        if (!mouse_to(TARGET_CLICK)) return nullptr;
+        pump_for(150);  // the overlay's hovered rectangle follows the pointer
+        if (!send_mouse(TARGET_CLICK, MOUSEEVENTF_LEFTDOWN) || !send_mouse(TARGET_CLICK, MOUSEEVENTF_LEFTUP))
+            return nullptr;
+        pump_for(150);
+        if (!send_key_chord(VK_RETURN)) return nullptr;
+        HWND panel = nullptr;
+        (void)wait_until([&] { return (panel = visible_window(PANEL_CLASS)) != nullptr; }, WINDOW_TIMEOUT_MS);
+        return panel;
+    }
+
+    TempDirs dirs;  // declared first, so it outlives the processes
+    Launched launched;
+    std::optional<Process> target_process;
+    HWND target = nullptr;
+};
+
+TEST_F(ScrollCapture, JoinsTheWholePageWithHeaderAndFooterOnce) {
+    HWND panel = start_scrolling();
+    ASSERT_NE(panel, nullptr) << "no scroll panel";
+    // The capture puts the pointer in the middle of the area and waits 300 ms; taking the pointer out then
+    // pauses it before the first wheel step.
+    POINT now{};
+    ASSERT_TRUE(wait_until([&] { return GetCursorPos(&now) && now.x == TARGET_MIDDLE.x && now.y == TARGET_MIDDLE.y; },
+                           WINDOW_TIMEOUT_MS))
+        << "the pointer was not moved to the middle of the area";
+    ASSERT_TRUE(mouse_to(OUTSIDE));
+    pump_for(700);
+    EXPECT_EQ(target_offset(target), std::optional<int>(0)) << "scrolled while the pointer was outside";
+    Shot paused = screenshot_png("scroll_panel_paused");
+    EXPECT_TRUE(paused.ok()) << paused.error;
+
+    const ULONGLONG resumed = GetTickCount64();
+    ASSERT_TRUE(mouse_to(TARGET_MIDDLE));
+    ASSERT_TRUE(wait_until([&] { return target_offset(target).value_or(0) > 0; }, 3000)) << "never scrolled";
+    Shot running = screenshot_png("scroll_panel_running");
+    EXPECT_TRUE(running.ok()) << running.error;
+
+    // The page's end: three frames without movement end the capture by itself; the panel shows the final height
+    // meanwhile.
+    if (wait_until([&] { return target_offset(target) == SCROLL_MAX_OFFSET; }, 30000) &&
+        FindWindowW(PANEL_CLASS.c_str(), nullptr)) {
+        Shot at_end = screenshot_png("scroll_panel_at_end");
+        EXPECT_TRUE(at_end.ok()) << at_end.error;
+    }
+    ASSERT_TRUE(wait_until([] { return FindWindowW(PANEL_CLASS.c_str(), nullptr) == nullptr; }, 60000))
+        << "the capture never ended; the target is at " << target_offset(target).value_or(-1);
+    const ULONGLONG ended = GetTickCount64();
+    EXPECT_TRUE(wait_until([] { return FindWindowW(FRAME_CLASS.c_str(), nullptr) == nullptr; }, 2000));
+    EXPECT_EQ(target_offset(target), std::optional<int>(SCROLL_MAX_OFFSET));
+
+    std::optional<std::string> id = wait_new_entry(10000);
+    ASSERT_TRUE(id) << "no history entry";
+    std::optional<RgbaBitmap> stored = read_png_file(history_dir() / (*id + ".png"));
+    ASSERT_TRUE(stored) << *id << ".png cannot be read";
+    EXPECT_EQ(image_difference(*stored, known_page()), "");
+    std::printf("scrolling capture of %d rows: %llu ms from the resumed pointer to the end\n", SCROLL_PAGE_ROWS,
+                ended - resumed);
+}
+
+TEST_F(ScrollCapture, EscThrowsEverythingAway) {
+    HWND panel = start_scrolling();
+    ASSERT_NE(panel, nullptr) << "no scroll panel";
+    ASSERT_TRUE(wait_until([&] { return target_offset(target).value_or(0) > 0; }, 3000)) << "never scrolled";
+    ASSERT_TRUE(send_key_chord(VK_ESCAPE));
+    ASSERT_TRUE(wait_until([] { return FindWindowW(PANEL_CLASS.c_str(), nullptr) == nullptr; }, 5000));
+    EXPECT_TRUE(wait_until([] { return FindWindowW(FRAME_CLASS.c_str(), nullptr) == nullptr; }, 2000));
+    pump_for(1500);  // time for a worker that should not exist
+    EXPECT_TRUE(history_ids().empty());
+
+    // The hook is back to matching hotkeys: the next Shift+Print Screen opens a new overlay.
+    ASSERT_TRUE(send_key_chord(VK_SNAPSHOT, MOD_SHIFT));
+    EXPECT_TRUE(wait_until([] { return visible_window(OVERLAY_CLASS) != nullptr; }, WINDOW_TIMEOUT_MS));
+    ASSERT_TRUE(send_key_chord(VK_ESCAPE));
+}
+
+}  // namespace
