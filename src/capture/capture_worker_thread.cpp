@@ -13,25 +13,11 @@
 #include "images/image_files.h"
 #include "settings/ui_lang.h"
 #include "winsys/clipboard.h"
+#include "winsys/com_apartment.h"
 #include "winsys/folders.h"
 #include "winsys/save_dialog.h"
 
 namespace {
-
-// The save dialog is a COM object; this thread's apartment lives as long as the worker. Balanced only when the
-// initialisation counted (S_FALSE, already initialised in the same mode, counts too).
-class ComApartment {
-public:
-    ComApartment() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
-    ~ComApartment() {
-        if (SUCCEEDED(result_)) CoUninitialize();
-    }
-    ComApartment(const ComApartment&) = delete;
-    ComApartment& operator=(const ComApartment&) = delete;
-
-private:
-    HRESULT result_;
-};
 
 void report_failure() noexcept {
     try {

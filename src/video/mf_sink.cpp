@@ -9,7 +9,7 @@
 #include <memory>
 #include <utility>
 
-#include "video/win_errors.h"
+#include "winsys/system_error.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "video/mf_sink.h"
 #include "video/screen_frames.h"
 #include "video/video_flags.h"
-#include "video/win_errors.h"
+#include "winsys/system_error.h"
 #include "winsys/owned.h"
 #include "winsys/thread_name.h"
 
@@ -105,7 +105,7 @@ Result<RecorderRun> start_recorder_thread(std::function<Result<>()> body) {
     thread->body = std::move(body);
     // The thread gets a plain pointer: the shared record outlives it, since its destructor waits for its end.
     thread->handle.reset(CreateThread(nullptr, 0, recorder_thread_main, thread.get(), 0, nullptr));
-    if (!thread->handle) return Result<RecorderRun>::failure(system_message_text(GetLastError()));
+    if (!thread->handle) return Result<RecorderRun>::failure(system_error_text(GetLastError()));
     return Result<RecorderRun>::success(RecorderRun{
         .finished = [thread] { return WaitForSingleObject(thread->handle.get(), 0) == WAIT_OBJECT_0; },
         .join =

@@ -13,6 +13,7 @@
 #include "settings/hotkey_names.h"  // utf8_from_utf16_lossy
 #include "settings/ui_lang.h"
 #include "winsys/owned.h"
+#include "winsys/system_error.h"
 
 namespace {
 
@@ -60,19 +61,6 @@ private:
     HGLOBAL memory_;
     void* data_;
 };
-
-std::string system_error_text(DWORD code) {
-    wchar_t* text = nullptr;
-    const DWORD length =
-        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::u16string message(text, text + length);
-    LocalFree(text);
-    while (!message.empty() && (message.back() == u'\n' || message.back() == u'\r' || message.back() == u' '))
-        message.pop_back();
-    if (message.empty()) return std::string(tr("Fehler ", "Error ")) + std::to_string(code);
-    return utf8_from_utf16_lossy(message);
-}
 
 Result<> copy_failed(std::string_view cause) {
     return Result<>::failure(

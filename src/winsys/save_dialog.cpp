@@ -8,25 +8,11 @@
 #include <vector>
 
 #include "settings/system.h"
+#include "winsys/com_apartment.h"
 #include "winsys/folders.h"
 #include "winsys/save_dialog_model.h"
 
 namespace {
-
-// CoInitializeEx on this thread, balanced when it succeeded (S_FALSE, "already initialised", counts too).
-// A thread already in the multithreaded apartment keeps it; the dialog then runs there as well as it can.
-class ComApartment {
-public:
-    ComApartment() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
-    ~ComApartment() {
-        if (SUCCEEDED(result_)) CoUninitialize();
-    }
-    ComApartment(const ComApartment&) = delete;
-    ComApartment& operator=(const ComApartment&) = delete;
-
-private:
-    HRESULT result_;
-};
 
 template <class T>
 struct ComRef {

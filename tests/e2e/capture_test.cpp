@@ -52,25 +52,6 @@ RgbaBitmap pattern_crop(const RECT& rect) {
 
 // --- Windows of the test process -----------------------------------------------------------------------------
 
-// Serves this thread's windows while waiting; false when ready never held within timeout_ms.
-bool wait_until(const std::function<bool()>& ready, DWORD timeout_ms) {
-    const ULONGLONG deadline = GetTickCount64() + timeout_ms;
-    for (;;) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        if (ready()) return true;
-        if (GetTickCount64() >= deadline) return false;
-        Sleep(2);
-    }
-}
-
-void pump_for(DWORD ms) {
-    (void)wait_until([] { return false; }, ms);
-}
-
 struct PaintedWindow {
     std::vector<uint8_t> bgra;  // client pixels, top-down; empty for a solid backdrop
     int width = 0, height = 0;
@@ -141,11 +122,6 @@ private:
 
 // --- Input as a user gives it ----------------------------------------------------------------------------------
 
-RECT virtual_screen() {
-    const int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
-    return {left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN), top + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
-}
-
 bool send_inputs(std::vector<INPUT> inputs) {
     return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
 }
@@ -156,19 +132,6 @@ INPUT key_input(WORD vk, bool up) {
     input.ki.wVk = vk;
     input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
     input.ki.dwFlags = (up ? KEYEVENTF_KEYUP : 0) | (vk == VK_SNAPSHOT ? KEYEVENTF_EXTENDEDKEY : 0);
-    return input;
-}
-
-// Absolute coordinates are 0 … 65535 over the virtual desktop. Aiming at the pixel's middle lands on it whether the
-// system scales by 65535 (Wine) or by 65536.
-INPUT mouse_input(POINT point, DWORD flags) {
-    const RECT screen = virtual_screen();
-    const LONG width = screen.right - screen.left, height = screen.bottom - screen.top;
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    input.mi.dx = static_cast<LONG>((2LL * (point.x - screen.left) + 1) * 65535 / (2LL * width));
-    input.mi.dy = static_cast<LONG>((2LL * (point.y - screen.top) + 1) * 65535 / (2LL * height));
-    input.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
     return input;
 }
 
@@ -248,12 +211,6 @@ std::optional<RgbaBitmap> wait_clipboard_png(DWORD timeout_ms = 5000) {
     return image;
 }
 
-std::optional<RgbaBitmap> read_png_file(const fs::path& path) {
-    std::optional<std::string> bytes = read_file(path);
-    if (!bytes) return std::nullopt;
-    return read_png({reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()});
-}
-
 // The first difference, or empty when the images are equal.
 std::string image_difference(const RgbaBitmap& actual, const RgbaBitmap& expected) {
     if (actual.width != expected.width || actual.height != expected.height)
@@ -267,11 +224,6 @@ std::string image_difference(const RgbaBitmap& actual, const RgbaBitmap& expecte
                std::to_string(expected.pixels[i]);
     }
     return {};
-}
-
-bool on_wine() {
-    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version");
 }
 
 struct ProcessWindows {

@@ -2,6 +2,8 @@
 
 #include <spng.h>
 
+#include "images/png.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -55,8 +57,8 @@ std::wstring variable_name(const std::wstring& entry) {
 }
 
 bool same_name(const std::wstring& a, const std::wstring& b) {
-    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
-                                TRUE) == CSTR_EQUAL;
+    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
 }
 
 // The current environment with the given variables replaced, as a CREATE_UNICODE_ENVIRONMENT block.
@@ -88,11 +90,10 @@ std::wstring environment_block(const std::vector<std::pair<std::wstring, std::ws
 
 std::string narrow(const std::wstring& text) {
     if (text.empty()) return {};
-    int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                   nullptr);
+    int size =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string result(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size, nullptr,
-                        nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size, nullptr, nullptr);
     return result;
 }
 
@@ -104,7 +105,7 @@ struct ScreenDc {
     HDC dc = GetDC(nullptr);
     ~ScreenDc() { ReleaseDC(nullptr, dc); }  // GetDC(nullptr): released, never deleted
 };
-using OwnedMemDc = Owned<HDC, DeleteDC>;          // CreateCompatibleDC
+using OwnedMemDc = Owned<HDC, DeleteDC>;           // CreateCompatibleDC
 using OwnedBitmap = Owned<HBITMAP, DeleteObject>;  // CreateDIBSection
 
 struct SpngContextDeleter {
@@ -144,9 +145,7 @@ Process& Process::operator=(Process&& other) noexcept {
 
 Process::~Process() { terminate(); }
 
-bool Process::is_running() const {
-    return process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT;
-}
+bool Process::is_running() const { return process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT; }
 
 void Process::terminate() {
     if (!is_running()) return;
@@ -269,8 +268,7 @@ Shot screenshot_png(const std::string& name) {
     size_t png_size = 0;
     int error = 0;
     // spng hands over a malloc'ed buffer.
-    std::unique_ptr<void, decltype(&std::free)> png{spng_get_png_buffer(context.get(), &png_size, &error),
-                                                    &std::free};
+    std::unique_ptr<void, decltype(&std::free)> png{spng_get_png_buffer(context.get(), &png_size, &error), &std::free};
     if (!png) return {{}, std::string("PNG encoding failed: ") + spng_strerror(error)};
 
     fs::path folder = build_dir() / L"e2e-shots";
@@ -287,12 +285,25 @@ bool send_key_chord(WORD vk, UINT modifiers) {
     // Keys that live in the extended block report KEYEVENTF_EXTENDEDKEY, as a real keyboard does.
     auto is_extended = [](WORD key) {
         switch (key) {
-        case VK_INSERT: case VK_DELETE: case VK_HOME: case VK_END: case VK_PRIOR: case VK_NEXT:
-        case VK_LEFT: case VK_RIGHT: case VK_UP: case VK_DOWN: case VK_SNAPSHOT: case VK_LWIN: case VK_RWIN:
-        case VK_APPS: case VK_DIVIDE: case VK_NUMLOCK: case VK_RCONTROL: case VK_RMENU:
-            return true;
-        default:
-            return false;
+            case VK_INSERT:
+            case VK_DELETE:
+            case VK_HOME:
+            case VK_END:
+            case VK_PRIOR:
+            case VK_NEXT:
+            case VK_LEFT:
+            case VK_RIGHT:
+            case VK_UP:
+            case VK_DOWN:
+            case VK_SNAPSHOT:
+            case VK_LWIN:
+            case VK_RWIN:
+            case VK_APPS:
+            case VK_DIVIDE:
+            case VK_NUMLOCK:
+            case VK_RCONTROL:
+            case VK_RMENU: return true;
+            default: return false;
         }
     };
     auto key = [&](WORD key_vk, bool up) {
@@ -319,6 +330,57 @@ bool send_key_chord(WORD vk, UINT modifiers) {
 
 bool post_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     return PostMessageW(window, message, wparam, lparam) != FALSE;
+}
+
+bool wait_until(const std::function<bool()>& ready, DWORD timeout_ms) {
+    const ULONGLONG deadline = GetTickCount64() + timeout_ms;
+    for (;;) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        if (ready()) return true;
+        if (GetTickCount64() >= deadline) return false;
+        Sleep(2);
+    }
+}
+
+void pump_for(DWORD ms) {
+    (void)wait_until([] { return false; }, ms);
+}
+
+bool on_wine() {
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
+HWND visible_window(const std::wstring& class_name) {
+    HWND window = FindWindowW(class_name.c_str(), nullptr);
+    return window && IsWindowVisible(window) ? window : nullptr;
+}
+
+RECT virtual_screen() {
+    const int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    return {left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN), top + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+}
+
+// Aiming at the pixel's middle lands on it whether the system scales by 65535 (Wine) or by 65536.
+INPUT mouse_input(POINT point, DWORD flags) {
+    const RECT screen = virtual_screen();
+    const LONG width = screen.right - screen.left, height = screen.bottom - screen.top;
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = static_cast<LONG>((2LL * (point.x - screen.left) + 1) * 65535 / (2LL * width));
+    input.mi.dy = static_cast<LONG>((2LL * (point.y - screen.top) + 1) * 65535 / (2LL * height));
+    input.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
+    return input;
+}
+
+std::optional<RgbaBitmap> read_png_file(const std::filesystem::path& path) {
+    std::optional<std::string> bytes = read_file(path);
+    if (!bytes) return std::nullopt;
+    return read_png({reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()});
 }
 
 }  // namespace e2e

@@ -4,10 +4,12 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "images/rgba_bitmap.h"
 #include "winsys/owned.h"
 
 namespace e2e {
@@ -86,5 +88,21 @@ Shot screenshot_png(const std::string& name);
 bool send_key_chord(WORD vk, UINT modifiers = 0);
 
 bool post_message(HWND window, UINT message, WPARAM wparam = 0, LPARAM lparam = 0);
+
+// Serves this thread's messages while waiting; false when ready never held within timeout_ms.
+bool wait_until(const std::function<bool()>& ready, DWORD timeout_ms);
+void pump_for(DWORD ms);
+
+bool on_wine();
+
+// The window of that class when it exists and is visible, else null.
+HWND visible_window(const std::wstring& class_name);
+
+RECT virtual_screen();
+
+// A mouse event at a screen pixel in SendInput's absolute coordinates (0 … 65535 over the virtual desktop).
+INPUT mouse_input(POINT point, DWORD flags);
+
+std::optional<RgbaBitmap> read_png_file(const std::filesystem::path& path);
 
 }  // namespace e2e

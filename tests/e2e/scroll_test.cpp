@@ -34,39 +34,6 @@ constexpr POINT OUTSIDE{100, 100};
 // Where the test clicks: inside the window but off its middle, so the capture's own move to the middle shows.
 constexpr POINT TARGET_CLICK{TARGET_MIDDLE.x + 60, TARGET_MIDDLE.y + 40};
 
-bool wait_until(const std::function<bool()>& ready, DWORD timeout_ms) {
-    const ULONGLONG deadline = GetTickCount64() + timeout_ms;
-    for (;;) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-        if (ready()) return true;
-        if (GetTickCount64() >= deadline) return false;
-        Sleep(5);
-    }
-}
-
-void pump_for(DWORD ms) {
-    (void)wait_until([] { return false; }, ms);
-}
-
-RECT virtual_screen() {
-    const int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
-    return {left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN), top + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
-}
-
-// Absolute coordinates are 0 … 65535 over the virtual desktop; aiming at the pixel's middle lands on it whether
-// the system scales by 65535 (Wine) or by 65536.
-INPUT mouse_input(POINT point, DWORD flags) {
-    const RECT screen = virtual_screen();
-    const LONG width = screen.right - screen.left, height = screen.bottom - screen.top;
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    input.mi.dx = static_cast<LONG>((2LL * (point.x - screen.left) + 1) * 65535 / (2LL * width));
-    input.mi.dy = static_cast<LONG>((2LL * (point.y - screen.top) + 1) * 65535 / (2LL * height));
-    input.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
-    return input;
-}
-
 bool send_mouse(POINT at, DWORD flags = 0) {
     INPUT input = mouse_input(at, flags);
     return SendInput(1, &input, sizeof(INPUT)) == 1;
@@ -76,11 +43,6 @@ bool mouse_to(POINT point) {
     if (!send_mouse(point)) return false;
     POINT now{};
     return wait_until([&] { return GetCursorPos(&now) && now.x == point.x && now.y == point.y; }, 2000);
-}
-
-HWND visible_window(const std::wstring& class_name) {
-    HWND window = FindWindowW(class_name.c_str(), nullptr);
-    return window && IsWindowVisible(window) ? window : nullptr;
 }
 
 std::optional<int> target_offset(HWND target) {
@@ -103,12 +65,6 @@ std::optional<Process> start_scroll_target() {
         return std::nullopt;
     CloseHandle(info.hThread);
     return Process(OwnedHandle(info.hProcess), info.dwProcessId);
-}
-
-std::optional<RgbaBitmap> read_png_file(const fs::path& path) {
-    std::optional<std::string> bytes = read_file(path);
-    if (!bytes) return std::nullopt;
-    return read_png({reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()});
 }
 
 RgbaBitmap known_page() {

@@ -23,52 +23,6 @@ const std::wstring PANEL_CLASS = L"Lumiwren.VideoPanel";
 const std::wstring FRAME_CLASS = L"Lumiwren.VideoFrame";
 const std::wstring MAIN_CLASS = L"Lumiwren.Main";
 
-// Serves this thread's messages while waiting; false when ready never held within timeout_ms.
-bool wait_until(const std::function<bool()>& ready, DWORD timeout_ms) {
-    const ULONGLONG deadline = GetTickCount64() + timeout_ms;
-    for (;;) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        if (ready()) return true;
-        if (GetTickCount64() >= deadline) return false;
-        Sleep(5);
-    }
-}
-
-void pump_for(DWORD ms) {
-    (void)wait_until([] { return false; }, ms);
-}
-
-bool on_wine() {
-    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version");
-}
-
-HWND visible_window(const std::wstring& class_name) {
-    HWND window = FindWindowW(class_name.c_str(), nullptr);
-    return window && IsWindowVisible(window) ? window : nullptr;
-}
-
-RECT virtual_screen() {
-    const int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
-    return {left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN), top + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
-}
-
-// Absolute coordinates are 0 … 65535 over the virtual desktop; aiming at the pixel's middle lands on it.
-INPUT mouse_input(POINT point, DWORD flags) {
-    const RECT screen = virtual_screen();
-    const LONG width = screen.right - screen.left, height = screen.bottom - screen.top;
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    input.mi.dx = static_cast<LONG>((2LL * (point.x - screen.left) + 1) * 65535 / (2LL * width));
-    input.mi.dy = static_cast<LONG>((2LL * (point.y - screen.top) + 1) * 65535 / (2LL * height));
-    input.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
-    return input;
-}
-
 bool send_mouse(POINT point, DWORD flags = 0) {
     INPUT input = mouse_input(point, flags);
     if (SendInput(1, &input, sizeof(INPUT)) != 1) return false;
@@ -185,7 +139,9 @@ TEST_F(VideoRun, StopDuringTheCountdownLeavesNoFile) {
     ASSERT_TRUE(send_key_chord(VK_SNAPSHOT, MOD_ALT));  // ToggleVideo while recording: stop
     EXPECT_TRUE(wait_until([] { return FindWindowW(PANEL_CLASS.c_str(), nullptr) == nullptr; }, 2000))
         << "the hotkey did not end the countdown";
-    EXPECT_EQ(FindWindowW(FRAME_CLASS.c_str(), nullptr), nullptr);
+    // The panel goes first and the frame right after it.
+    EXPECT_TRUE(wait_until([] { return FindWindowW(FRAME_CLASS.c_str(), nullptr) == nullptr; }, 2000))
+        << "the frame stays after the stop";
     pump_for(4000);  // longer than the countdown had left: nothing starts late
     EXPECT_FALSE(fs::exists(videos())) << "a stop during the countdown makes no folder and no file";
     EXPECT_EQ(visible_window(MAIN_CLASS), nullptr) << "a stop during the countdown reports nothing";

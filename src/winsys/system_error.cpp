@@ -1,18 +1,17 @@
-#include "video/win_errors.h"
+#include "winsys/system_error.h"
 
 #include <oleauto.h>
 
 #include <cstdio>
 
-#include "settings/json_text.h"
+#include "settings/hotkey_names.h"  // utf8_from_utf16_lossy
 #include "settings/ui_lang.h"
-#include "video/video_recording.h"
 
 namespace {
 
 std::string trimmed_utf8(std::u16string text) {
     while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r' || text.back() == u' ')) text.pop_back();
-    return utf8_from_utf16(utf16_with_replacement(text)).value_or(std::string{});
+    return utf8_from_utf16_lossy(text);
 }
 
 // GetErrorInfo hands over the object and clears the thread's slot, so a stale description cannot come back.
@@ -30,7 +29,7 @@ std::string error_object_text() {
 
 }  // namespace
 
-std::string system_message_text(DWORD code) {
+std::string system_error_text(DWORD code) {
     wchar_t* text = nullptr;
     const DWORD length =
         FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -46,5 +45,5 @@ std::string system_message_text(DWORD code) {
 
 std::string com_error_text(HRESULT result) {
     std::string text = error_object_text();
-    return text.empty() ? system_message_text(static_cast<DWORD>(result)) : text;
+    return text.empty() ? system_error_text(static_cast<DWORD>(result)) : text;
 }
