@@ -23,13 +23,25 @@ RECT win_rect(const ScreenRect& r) { return {r.left, r.top, r.right, r.bottom}; 
 int32_t width_of(const ScreenRect& r) { return r.right - r.left; }
 int32_t height_of(const ScreenRect& r) { return r.bottom - r.top; }
 
-void fill_rect(HDC dc, const ScreenRect& r, Rgb colour) {
-    const OwnedBrush brush(CreateSolidBrush(colorref(colour)));
-    const RECT rect = win_rect(r);
-    FillRect(dc, &rect, brush.get());
+void draw_text(HDC dc, const SceneText& text) {
+    const OwnedFont font = create_overlay_font(text.font);
+    const UINT format = text.centred ? DT_CENTER | DT_VCENTER | DT_SINGLELINE : DT_VCENTER | DT_SINGLELINE;
+    gdi_draw_text(dc, font.get(), text.text, win_rect(text.rect), colorref(text.color), format);
 }
 
-void draw_box(HDC dc, const SceneBox& box) {
+void draw_toolbar(HDC dc, const SceneToolbar& toolbar) {
+    gdi_draw_box(dc, toolbar.shadow);
+    gdi_draw_box(dc, toolbar.frame);
+    for (const SceneButton& button : toolbar.buttons) {
+        gdi_draw_box(dc, button.box);
+        draw_text(dc, button.glyph);
+        if (button.label) draw_text(dc, *button.label);
+    }
+}
+
+}  // namespace
+
+void gdi_draw_box(HDC dc, const SceneBox& box) {
     const OwnedBrush brush(CreateSolidBrush(colorref(box.fill)));
     // RoundRect always outlines with the selected pen; a PS_NULL pen makes the shape outline-free.
     const OwnedPen pen(box.outline ? CreatePen(PS_SOLID, 1, colorref(*box.outline)) : CreatePen(PS_NULL, 0, 0));
@@ -40,23 +52,11 @@ void draw_box(HDC dc, const SceneBox& box) {
     SelectObject(dc, old_brush);
 }
 
-void draw_text(HDC dc, const SceneText& text) {
-    const OwnedFont font = create_overlay_font(text.font);
-    const UINT format = text.centred ? DT_CENTER | DT_VCENTER | DT_SINGLELINE : DT_VCENTER | DT_SINGLELINE;
-    gdi_draw_text(dc, font.get(), text.text, win_rect(text.rect), colorref(text.color), format);
+void gdi_fill_rect(HDC dc, const ScreenRect& r, Rgb colour) {
+    const OwnedBrush brush(CreateSolidBrush(colorref(colour)));
+    const RECT rect = win_rect(r);
+    FillRect(dc, &rect, brush.get());
 }
-
-void draw_toolbar(HDC dc, const SceneToolbar& toolbar) {
-    draw_box(dc, toolbar.shadow);
-    draw_box(dc, toolbar.frame);
-    for (const SceneButton& button : toolbar.buttons) {
-        draw_box(dc, button.box);
-        draw_text(dc, button.glyph);
-        if (button.label) draw_text(dc, *button.label);
-    }
-}
-
-}  // namespace
 
 void gdi_draw_text(HDC dc, HFONT font, std::string_view text, RECT rect, COLORREF colour, UINT format) {
     std::wstring wide = wide_from_utf8(text);
@@ -102,14 +102,14 @@ void paint_overlay_scene(const OverlayScene& scene, HDC target, const MemDc& gra
         const ScreenRect& r = *scene.bright;
         BitBlt(dc, r.left, r.top, width_of(r), height_of(r), grab.dc(), r.left, r.top, SRCCOPY);
     }
-    for (const ScreenRect& band : scene.border) fill_rect(dc, band, OVERLAY_ACCENT);
+    for (const ScreenRect& band : scene.border) gdi_fill_rect(dc, band, OVERLAY_ACCENT);
     for (const SceneHandle& handle : scene.handles) {
-        fill_rect(dc, handle.outer, OVERLAY_ACCENT);
-        fill_rect(dc, handle.inner, OVERLAY_WHITE);
+        gdi_fill_rect(dc, handle.outer, OVERLAY_ACCENT);
+        gdi_fill_rect(dc, handle.inner, OVERLAY_WHITE);
     }
-    if (scene.size_box) draw_box(dc, *scene.size_box);
+    if (scene.size_box) gdi_draw_box(dc, *scene.size_box);
     if (scene.size_text) draw_text(dc, *scene.size_text);
-    if (scene.hint_box) draw_box(dc, *scene.hint_box);
+    if (scene.hint_box) gdi_draw_box(dc, *scene.hint_box);
     if (scene.hint_text) draw_text(dc, *scene.hint_text);
     if (scene.toolbar) draw_toolbar(dc, *scene.toolbar);
     BitBlt(target, 0, 0, width, height, dc, 0, 0, SRCCOPY);

@@ -18,6 +18,10 @@ void gdi_draw_text(HDC dc, HFONT font, std::string_view text, RECT rect, COLORRE
 // The extent of UTF-8 text in font on dc.
 SIZE gdi_text_extent(HDC dc, HFONT font, std::string_view text);
 
+void gdi_fill_rect(HDC dc, const ScreenRect& rect, Rgb colour);
+// A rounded box with its fill and, when it has one, a one-pixel outline.
+void gdi_draw_box(HDC dc, const SceneBox& box);
+
 // "Segoe Fluent Icons" when the Windows fonts folder holds SegoeIcons.ttf, else "Segoe MDL2 Assets". Looked up at
 // every call.
 std::wstring icon_font_face();

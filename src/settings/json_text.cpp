@@ -42,24 +42,6 @@ size_t utf8_sequence_length(std::string_view bytes, size_t at) {
     return length;
 }
 
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // Deeper nesting can only come in values that no reader wants; refusing it bounds what any text can make a reader
 // hold (and recurse into).
 constexpr int MAX_DEPTH = 64;
@@ -125,6 +107,24 @@ struct TokenRecorder {
 
 }  // namespace
 
+void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
 void append_json_float(std::string& out, float value) {
     if (std::isnan(value)) value = 0.0f;
     if (std::isinf(value)) value = std::copysign(FLOAT_MAX, value);
@@ -180,21 +180,21 @@ void append_json_string(std::string& out, std::string_view utf8) {
     for (const char c : utf8) {
         const auto byte = static_cast<unsigned char>(c);
         switch (byte) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\f': out += "\\f"; break;
-        case '\r': out += "\\r"; break;
-        default:
-            if (byte < 0x20) {
-                out += "\\u00";
-                out += HEX[byte >> 4];
-                out += HEX[byte & 0xF];
-            } else {
-                out += c;
-            }
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\f': out += "\\f"; break;
+            case '\r': out += "\\r"; break;
+            default:
+                if (byte < 0x20) {
+                    out += "\\u00";
+                    out += HEX[byte >> 4];
+                    out += HEX[byte & 0xF];
+                } else {
+                    out += c;
+                }
         }
     }
     out += '"';
@@ -293,12 +293,12 @@ bool read_json_bool(JsonCursor& in, bool& out) {
 bool read_json_float(JsonCursor& in, float& out) {
     const JsonToken& token = in.next();
     switch (token.type) {
-    case JsonTokenType::Unsigned: out = static_cast<float>(token.unsigned_value); return true;
-    // A negative integer of value zero can only be "-0", which reads as the float -0.0.
-    case JsonTokenType::Negative:
-        out = token.negative_value == 0 ? -0.0f : static_cast<float>(token.negative_value);
-        return true;
-    case JsonTokenType::Float: out = float32_from_json_number(token.text, token.float_value); return true;
-    default: return false;
+        case JsonTokenType::Unsigned: out = static_cast<float>(token.unsigned_value); return true;
+        // A negative integer of value zero can only be "-0", which reads as the float -0.0.
+        case JsonTokenType::Negative:
+            out = token.negative_value == 0 ? -0.0f : static_cast<float>(token.negative_value);
+            return true;
+        case JsonTokenType::Float: out = float32_from_json_number(token.text, token.float_value); return true;
+        default: return false;
     }
 }

@@ -36,7 +36,17 @@ std::u16string utf16_from_utf8(std::string_view utf8);
 // ---- Reading. The JSON library checks the syntax and hands over tokens; our readers check the schema over them.
 
 enum class JsonTokenType : uint8_t {
-    Null, Bool, Unsigned, Negative, Float, String, Key, BeginObject, EndObject, BeginArray, EndArray
+    Null,
+    Bool,
+    Unsigned,
+    Negative,
+    Float,
+    String,
+    Key,
+    BeginObject,
+    EndObject,
+    BeginArray,
+    EndArray
 };
 
 struct JsonToken {
@@ -79,7 +89,8 @@ bool read_json_bool(JsonCursor& in, bool& out);
 bool read_json_float(JsonCursor& in, float& out);
 
 // Only digits without sign, fraction or exponent, up to the largest UnsignedInt.
-template <class UnsignedInt> bool read_json_unsigned(JsonCursor& in, UnsignedInt& out) {
+template <class UnsignedInt>
+bool read_json_unsigned(JsonCursor& in, UnsignedInt& out) {
     // Only digits without sign reach Unsigned: -0 comes as Negative, 3.0 and 3e0 as Float.
     const JsonToken& token = in.next();
     if (token.type != JsonTokenType::Unsigned || token.unsigned_value > std::numeric_limits<UnsignedInt>::max())
@@ -133,3 +144,6 @@ bool read_json_elements(JsonCursor& in, Record& record, Fields&& fields, Read&& 
     });
     return ok && in.next().type == JsonTokenType::EndArray;
 }
+
+// Appends the UTF-8 form of one code point.
+void append_utf8(std::string& out, char32_t code_point);

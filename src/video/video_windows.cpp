@@ -16,23 +16,6 @@ COLORREF colorref(Rgb c) { return RGB(c.r, c.g, c.b); }
 
 RECT win_rect(const ScreenRect& r) { return {r.left, r.top, r.right, r.bottom}; }
 
-void fill(HDC dc, const ScreenRect& r, Rgb colour) {
-    const OwnedBrush brush(CreateSolidBrush(colorref(colour)));
-    const RECT rect = win_rect(r);
-    FillRect(dc, &rect, brush.get());
-}
-
-void draw_box(HDC dc, const SceneBox& box) {
-    const OwnedBrush brush(CreateSolidBrush(colorref(box.fill)));
-    // RoundRect always outlines with the selected pen; a PS_NULL pen draws none.
-    const OwnedPen pen(box.outline ? CreatePen(PS_SOLID, 1, colorref(*box.outline)) : CreatePen(PS_NULL, 0, 0));
-    const HGDIOBJ old_brush = SelectObject(dc, brush.get());
-    const HGDIOBJ old_pen = SelectObject(dc, pen.get());
-    RoundRect(dc, box.rect.left, box.rect.top, box.rect.right, box.rect.bottom, box.corner, box.corner);
-    SelectObject(dc, old_pen);
-    SelectObject(dc, old_brush);
-}
-
 void draw_text(HDC dc, const SceneText& text, UINT format) {
     const OwnedFont font = create_overlay_font(text.font);
     gdi_draw_text(dc, font.get(), text.text, win_rect(text.rect), colorref(text.color), format);
@@ -42,7 +25,7 @@ constexpr UINT CENTRED = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
 constexpr UINT LEFT_ALIGNED = DT_VCENTER | DT_SINGLELINE;
 
 void draw_button(HDC dc, const SceneButton& button) {
-    draw_box(dc, button.box);
+    gdi_draw_box(dc, button.box);
     draw_text(dc, button.glyph, CENTRED);
     if (button.label) draw_text(dc, *button.label, button.label->centred ? CENTRED : LEFT_ALIGNED);
 }
@@ -100,12 +83,13 @@ void paint_frame(HWND hwnd, const VideoPanelModel* model) {
     if (dc) {
         const SIZE size = client_size(hwnd);
         const VideoFrameScene scene = video_frame_scene(model, size.cx, size.cy);
-        fill(dc, {0, 0, size.cx, size.cy}, scene.colour);
-        fill(dc, {scene.border, scene.border, size.cx - scene.border, size.cy - scene.border}, VIDEO_COLOUR_KEY);
+        gdi_fill_rect(dc, {0, 0, size.cx, size.cy}, scene.colour);
+        gdi_fill_rect(dc, {scene.border, scene.border, size.cx - scene.border, size.cy - scene.border},
+                      VIDEO_COLOUR_KEY);
         if (scene.bubble) {
             const CountdownBubble& bubble = *scene.bubble;
             const int32_t d = bubble.rect.right - bubble.rect.left;
-            draw_box(dc, {.rect = bubble.rect, .corner = d, .fill = BUBBLE_FILL, .outline = std::nullopt});
+            gdi_draw_box(dc, {.rect = bubble.rect, .corner = d, .fill = BUBBLE_FILL, .outline = std::nullopt});
             draw_text(dc, {.rect = bubble.rect, .text = bubble.text, .font = bubble.font, .color = {255, 255, 255}},
                       CENTRED);
         }
@@ -122,9 +106,9 @@ void paint_panel(HWND hwnd, VideoPanelModel& model) {
         // A back buffer, so the elapsed time never flickers as it changes.
         const MemDc back = create_dib_dc(std::max<int32_t>(size.cx, 1), std::max<int32_t>(size.cy, 1));
         const HDC dc = back.dc();
-        fill(dc, {0, 0, size.cx, size.cy}, {255, 255, 255});
-        draw_box(dc, scene.background);
-        draw_box(dc, scene.dot);
+        gdi_fill_rect(dc, {0, 0, size.cx, size.cy}, {255, 255, 255});
+        gdi_draw_box(dc, scene.background);
+        gdi_draw_box(dc, scene.dot);
         draw_text(dc, scene.status, LEFT_ALIGNED | DT_END_ELLIPSIS);
         if (scene.discard) draw_button(dc, *scene.discard);
         if (scene.stop) draw_button(dc, *scene.stop);
