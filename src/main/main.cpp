@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include <chrono>
+#include <system_error>
 #include <thread>
 
 #include "app/app.h"
@@ -75,6 +76,14 @@ void post_command_delayed(TrayCommand command) {
     if (tray) PostMessageW(tray, WM_TRAY_COMMAND, static_cast<WPARAM>(command), 0);
 }
 
+void start_command_thread(TrayCommand command) {
+    try {
+        std::thread(post_command_delayed, command).detach();
+    } catch (const std::system_error&) {
+        // No thread for the start command: the program runs on as after a plain start.
+    }
+}
+
 std::optional<ShellIcon> embedded_icon() {
     HRSRC resource = FindResourceW(nullptr, L"APP_ICON_PNG", RT_RCDATA);
     HGLOBAL loaded = resource ? LoadResource(nullptr, resource) : nullptr;
@@ -134,7 +143,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     switch (line.command) {
         case TrayCommand::Screenshot:
         case TrayCommand::Scrolling:
-        case TrayCommand::ToggleVideo: std::thread(post_command_delayed, line.command).detach(); break;
+        case TrayCommand::ToggleVideo: start_command_thread(line.command); break;
         // Waits in the queue for the application object's first frame.
         case TrayCommand::OpenSettings: send_event(event::OpenSettings{}); break;
         default: break;
