@@ -21,12 +21,9 @@ namespace {
 using namespace e2e;
 namespace fs = std::filesystem;
 
-constexpr DWORD START_TIMEOUT_MS = 20000;
 constexpr DWORD OVERLAY_TIMEOUT_MS = 5000;
 // How long a key that must start nothing is given to start something anyway.
 constexpr DWORD NOTHING_HAPPENS_MS = 1500;
-const std::wstring OVERLAY_CLASS = L"Lumiwren.Overlay";
-const std::wstring TRAY_CLASS = L"Lumiwren.Tray";
 
 // The test window, in screen coordinates; away from the screen's edges, so no selection inside it snaps to them.
 constexpr RECT PATTERN_RECT{300, 200, 812, 584};

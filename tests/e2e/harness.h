@@ -14,6 +14,12 @@
 
 namespace e2e {
 
+// The program's windows as the tests look for them, and how long a start may take under Wine.
+inline const std::wstring TRAY_CLASS = L"Lumiwren.Tray";
+inline const std::wstring OVERLAY_CLASS = L"Lumiwren.Overlay";
+inline const std::wstring MAIN_CLASS = L"Lumiwren.Main";
+inline constexpr DWORD START_TIMEOUT_MS = 20000;
+
 using OwnedHandle = Owned<HANDLE, CloseHandle>;  // CreateProcessW, CreateMutexW, ...
 
 // Fresh empty folders for the program's APPDATA, LOCALAPPDATA and TEMP/TMP; removed with everything in them.

@@ -19,10 +19,7 @@ namespace {
 using namespace e2e;
 namespace fs = std::filesystem;
 
-constexpr DWORD START_TIMEOUT_MS = 20000;
 constexpr DWORD WINDOW_TIMEOUT_MS = 5000;
-const std::wstring TRAY_CLASS = L"Lumiwren.Tray";
-const std::wstring OVERLAY_CLASS = L"Lumiwren.Overlay";
 const std::wstring PANEL_CLASS = L"Lumiwren.ScrollPanel";
 const std::wstring FRAME_CLASS = L"Lumiwren.ScrollFrame";
 

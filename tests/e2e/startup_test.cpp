@@ -59,8 +59,6 @@ constexpr std::string_view FIRST_START_SETTINGS = R"({
 // The all-defaults file is 844 bytes; "true" is one byte shorter than "false".
 static_assert(FIRST_START_SETTINGS.size() == 843);
 
-constexpr DWORD START_TIMEOUT_MS = 20000;
-const std::wstring MAIN_CLASS = L"Lumiwren.Main";
 
 bool wait_for_file(const std::filesystem::path& path, DWORD timeout_ms) {
     ULONGLONG deadline = GetTickCount64() + timeout_ms;

@@ -15,13 +15,9 @@ namespace {
 using namespace e2e;
 namespace fs = std::filesystem;
 
-constexpr DWORD START_TIMEOUT_MS = 20000;
 constexpr DWORD WINDOW_TIMEOUT_MS = 5000;
-const std::wstring TRAY_CLASS = L"Lumiwren.Tray";
-const std::wstring OVERLAY_CLASS = L"Lumiwren.Overlay";
 const std::wstring PANEL_CLASS = L"Lumiwren.VideoPanel";
 const std::wstring FRAME_CLASS = L"Lumiwren.VideoFrame";
-const std::wstring MAIN_CLASS = L"Lumiwren.Main";
 
 bool send_mouse(POINT point, DWORD flags = 0) {
     INPUT input = mouse_input(point, flags);
