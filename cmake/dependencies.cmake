@@ -96,4 +96,17 @@ else()
   # Headers only: the implementations are compiled in our own translation units.
   add_library(lw::stb INTERFACE IMPORTED)
   set_target_properties(lw::stb PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${LW_STB_INCLUDE_DIR}")
+
+  # Debian's imgui -dev package has no core sources: the core comes from the same Debian source that
+  # tools/deps.sh unpacks for the Windows build, without backends, so the editor runs headless in tests.
+  set(_lw_imgui "${PROJECT_SOURCE_DIR}/build/deps/mingw/src/imgui")
+  if(NOT EXISTS "${_lw_imgui}/imgui.cpp")
+    message(FATAL_ERROR "${_lw_imgui}/imgui.cpp is missing: run tools/deps.sh first")
+  endif()
+  add_library(lw_imgui STATIC
+    "${_lw_imgui}/imgui.cpp" "${_lw_imgui}/imgui_draw.cpp" "${_lw_imgui}/imgui_tables.cpp"
+    "${_lw_imgui}/imgui_widgets.cpp" "${_lw_imgui}/imgui_stdlib.cpp")
+  target_include_directories(lw_imgui SYSTEM PUBLIC "${_lw_imgui}")
+  target_compile_options(lw_imgui PRIVATE -w)
+  add_library(lw::imgui ALIAS lw_imgui)
 endif()

@@ -7,26 +7,28 @@
 #include <variant>
 
 #include "events/events.h"
-#include "winsys/desktop.h"
 
 namespace {
-void request_repaint(void* ctx) { shell_request_repaint(*static_cast<ShellContext*>(ctx)); }
+void request_repaint(void* ctx) { static_cast<AppContext*>(ctx)->repaint(); }
 }  // namespace
 
-std::unique_ptr<App> App::create(ShellContext& ctx, bool start_hidden, std::vector<std::filesystem::path> files) {
-    // Other threads wake the GUI through this; the shell context lives to the end of the process.
+std::unique_ptr<App> App::create(AppContext& ctx, bool start_hidden, std::vector<std::filesystem::path> files) {
+    // Other threads wake the GUI through this; the context lives to the end of the process.
     (void)set_repaint_context(RepaintContext{request_repaint, &ctx});
     auto app = std::make_unique<App>();
     app->settings = get_settings();
     app->start_hidden = start_hidden;
-    app->start_files = std::move(files);
+    app->window_visible = !start_hidden;
+    app->fit_window_on_show = start_hidden;
+    app->files = std::move(files);
     return app;
 }
 
-void App::logic(ShellContext& ctx) {
-    if (std::exchange(visibility_pending, false) && start_hidden) {
+void App::logic(AppContext& ctx) {
+    PIXELS_PER_POINT = ctx.input.pixels_per_point;
+    if (std::exchange(hide_pending, false) && start_hidden) {
         window_visible = false;
-        shell_command(ctx, ViewportCommand{ViewportCommandKind::Visible, 0, 0, false});
+        ctx.command(ViewportCommand{ViewportCommandKind::Visible, 0, 0, false});
     }
     for (Event& event : take_events()) {
         std::visit(
@@ -43,30 +45,28 @@ void App::logic(ShellContext& ctx) {
             event);
     }
     // Closing only hides the window: the program lives on in the tray until Quit.
-    if (shell_input(ctx).close_requested && !quitting) {
-        shell_command(ctx, ViewportCommand{ViewportCommandKind::CancelClose});
+    if (ctx.input.close_requested && !quitting) {
+        ctx.command(ViewportCommand{ViewportCommandKind::CancelClose});
         window_visible = false;
-        shell_command(ctx, ViewportCommand{ViewportCommandKind::Visible, 0, 0, false});
+        ctx.command(ViewportCommand{ViewportCommandKind::Visible, 0, 0, false});
     }
 }
 
-void show_main_window(App& app, ShellContext& ctx) {
+void show_main_window(App& app, AppContext& ctx) {
     app.window_visible = true;
-    shell_command(ctx, ViewportCommand{ViewportCommandKind::Visible, 0, 0, true});
-    shell_command(ctx, ViewportCommand{ViewportCommandKind::Minimized, 0, 0, false});
-    shell_command(ctx, ViewportCommand{ViewportCommandKind::Focus});
-    // A window of a background process may not take the foreground by asking; the viewport commands alone would
-    // leave it behind the window the user works in.
-    force_foreground(shell_window(ctx));
+    ctx.command(ViewportCommand{ViewportCommandKind::Visible, 0, 0, true});
+    ctx.command(ViewportCommand{ViewportCommandKind::Minimized, 0, 0, false});
+    ctx.command(ViewportCommand{ViewportCommandKind::Focus});
+    if (ctx.host.show_window_natively) ctx.host.show_window_natively();
 }
 
-void quit(App& app, ShellContext& ctx) {
+void quit(App& app, AppContext& ctx) {
     app.quitting = true;
     set_and_save_settings(settings_clone(app.settings));
-    shell_command(ctx, ViewportCommand{ViewportCommandKind::Close});
+    ctx.command(ViewportCommand{ViewportCommandKind::Close});
 }
 
-void App::ui(ShellContext&) {
+void App::ui(AppContext&) {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(viewport->Pos);
     ImGui::SetNextWindowSize(viewport->Size);

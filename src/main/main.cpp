@@ -6,7 +6,7 @@
 #include <system_error>
 #include <thread>
 
-#include "app/app.h"
+#include "app/app_shell.h"
 #include "capture/capture_run.h"
 #include "events/events.h"
 #include "hook/hotkeys.h"
@@ -151,8 +151,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
 
     const ShellOptions options = main_window_options();
     StartOptions start = start_options_from(std::move(line));
-    const std::string error = run_shell(options, [&start](ShellContext& ctx) -> std::unique_ptr<ShellApp> {
-        return App::create(ctx, start.start_hidden, std::move(start.files));
+    const std::string error = run_shell(options, [&start](ShellContext& ctx) {
+        return make_shell_app(ctx, start.start_hidden, std::move(start.files));
     });
     // Only a failed shell comes back here; a closed window ends the process inside the shell.
     remove_tray_icon();

@@ -77,6 +77,43 @@ void shell_request_repaint(ShellContext& ctx, std::chrono::nanoseconds delay) {
     if (HWND hwnd = ctx.hwnd.load()) PostMessageW(hwnd, WM_SHELL_WAKE, 0, 0);
 }
 
+void* shell_upload_texture(ShellContext&, uint32_t width, uint32_t height, const uint8_t* rgba, bool premultiply) {
+    if (width == 0 || height == 0 || !rgba) return nullptr;
+    std::vector<uint8_t> premultiplied;
+    if (premultiply) {
+        premultiplied.assign(rgba, rgba + size_t{width} * height * 4);
+        for (size_t i = 0; i < premultiplied.size(); i += 4) {
+            const unsigned a = premultiplied[i + 3];
+            for (size_t c = 0; c < 3; ++c)
+                premultiplied[i + c] = static_cast<uint8_t>((premultiplied[i + c] * a + 127) / 255);
+        }
+        rgba = premultiplied.data();
+    }
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    if (texture == 0) return nullptr;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    // GL 1.1's headers have no GL_CLAMP_TO_EDGE; the value is fixed by the standard.
+    constexpr GLint CLAMP_TO_EDGE = 0x812F;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, rgba);
+    if (glGetError() != GL_NO_ERROR) {
+        glDeleteTextures(1, &texture);
+        return nullptr;
+    }
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(texture));
+}
+
+void shell_release_texture(ShellContext&, void* texture) {
+    const auto name = static_cast<GLuint>(reinterpret_cast<uintptr_t>(texture));
+    if (name != 0) glDeleteTextures(1, &name);
+}
+
 namespace {
 
 ShellContext* context_of(HWND hwnd) { return reinterpret_cast<ShellContext*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)); }
@@ -178,10 +215,12 @@ void update_input(ShellContext& ctx) {
     input.inner_width = static_cast<float>(client.right) / ppp;
     input.inner_height = static_cast<float>(client.bottom) / ppp;
     MONITORINFO monitor{sizeof(monitor)};
-    if (GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &monitor))
+    if (GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &monitor)) {
         input.monitor_size = std::pair{static_cast<float>(monitor.rcMonitor.right - monitor.rcMonitor.left) / ppp,
                                        static_cast<float>(monitor.rcMonitor.bottom - monitor.rcMonitor.top) / ppp};
-    else input.monitor_size.reset();
+        input.monitor_x = static_cast<float>(monitor.rcMonitor.left) / ppp;
+        input.monitor_y = static_cast<float>(monitor.rcMonitor.top) / ppp;
+    } else input.monitor_size.reset();
 }
 
 void close_for_good(ShellContext& ctx) {
@@ -258,8 +297,11 @@ void run_frame(ShellContext& ctx) {
         SwapBuffers(ctx.dc);
     }
     ctx.input.dropped_files.clear();
-    const bool close_now = close_requested && !ctx.close_cancelled;
+    ctx.input.key_presses.clear();
+    ctx.input.edit_commands.clear();
+    // The application's CancelClose is among the commands of this frame: decide only after applying them.
     apply_commands(ctx);
+    const bool close_now = close_requested && !ctx.close_cancelled;
     if (!ctx.shown_once) {
         ctx.shown_once = true;
         // Shown only after the first frame, so a hidden start never flashes the window.
@@ -299,6 +341,16 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) 
             ctx->close_pending = true;
             ctx->frames_wanted = std::max(ctx->frames_wanted, 1);
             return 0;
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN: ctx->input.key_presses.push_back(static_cast<uint32_t>(wparam)); break;
+        case WM_APPCOMMAND:
+            switch (GET_APPCOMMAND_LPARAM(lparam)) {
+                case APPCOMMAND_COPY: ctx->input.edit_commands.push_back(EditCommand::Copy); return TRUE;
+                case APPCOMMAND_CUT: ctx->input.edit_commands.push_back(EditCommand::Cut); return TRUE;
+                case APPCOMMAND_PASTE: ctx->input.edit_commands.push_back(EditCommand::Paste); return TRUE;
+                default: break;
+            }
+            break;
         case WM_DROPFILES: on_drop_files(*ctx, reinterpret_cast<HDROP>(wparam)); return 0;
         case WM_GETMINMAXINFO: on_min_max_info(*ctx, hwnd, reinterpret_cast<MINMAXINFO*>(lparam)); return 0;
         case WM_DPICHANGED: {

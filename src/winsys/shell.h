@@ -34,13 +34,21 @@ struct ViewportCommand {
     bool flag = false;   // for Visible and Minimized
 };
 
+// The keyboard's own Copy, Cut and Paste keys (WM_APPCOMMAND), which arrive as no key press.
+enum class EditCommand : uint8_t { Copy, Cut, Paste };
+
 // What the shell knows in the current frame. Sizes and positions in points.
 struct FrameInput {
     bool close_requested = false;
+    // Virtual-key codes of the frame's key-down messages in order, auto-repeats included (ImGui 1.86 repeats at
+    // its own rate and drops repeats of a key it already saw down).
+    std::vector<uint32_t> key_presses;
+    std::vector<EditCommand> edit_commands;
     std::vector<std::filesystem::path> dropped_files;
     double time_s = 0;  // the input clock, seconds since the shell started
     float pixels_per_point = 1;
     std::optional<std::pair<float, float>> monitor_size;
+    float monitor_x = 0, monitor_y = 0;  // the monitor's top-left corner on the virtual screen
     float inner_x = 0, inner_y = 0, inner_width = 0, inner_height = 0;
 };
 
@@ -53,6 +61,10 @@ void shell_command(ShellContext& ctx, ViewportCommand command);
 void shell_request_repaint(ShellContext& ctx, std::chrono::nanoseconds delay = {});
 // The main window as a native handle (HWND), for showing it through the window system directly.
 void* shell_window(const ShellContext& ctx);
+// GUI thread: a texture of straight-alpha RGBA pixels (linear filtering, clamped edges) as ImGui's texture id
+// (an ImTextureID, void* in ImGui 1.86); premultiply converts the pixels first. Null when it cannot be made.
+void* shell_upload_texture(ShellContext& ctx, uint32_t width, uint32_t height, const uint8_t* rgba, bool premultiply);
+void shell_release_texture(ShellContext& ctx, void* texture);
 
 // The application object: the one interface the program implements for a framework.
 struct ShellApp {
