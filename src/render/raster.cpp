@@ -1004,32 +1004,18 @@ std::optional<Pixmap> new_pixmap(uint32_t width, uint32_t height) {
     }
 }
 
-std::optional<Pixmap> premultiplied_pixmap(const RgbaBitmap& image) {
-    if (image.width == 0 || image.height == 0 || image.width > MAX_PIXMAP_WIDTH) return std::nullopt;
-    if (image.pixels.size() != size_t{image.width} * image.height * 4) return std::nullopt;
-    std::optional<Pixmap> pixmap;
-    try {
-        pixmap = Pixmap{image.width, image.height, image.pixels};
-    } catch (const std::bad_alloc&) {
-        return std::nullopt;
-    }
-    uint8_t* p = pixmap->pixels.data();
-    const size_t count = pixmap->pixels.size();
-    for (size_t i = 0; i < count; i += 4) {
+void premultiply_pixels(uint8_t* p, size_t count) {
+    for (size_t i = 0; i < count * 4; i += 4) {
         const uint32_t a = p[i + 3];
         if (a == 255) continue;  // most pixels of a screenshot
         p[i] = static_cast<uint8_t>(p[i] * a / 255);
         p[i + 1] = static_cast<uint8_t>(p[i + 1] * a / 255);
         p[i + 2] = static_cast<uint8_t>(p[i + 2] * a / 255);
     }
-    return pixmap;
 }
 
-RgbaBitmap unpremultiply_to_image(Pixmap pixmap) {
-    RgbaBitmap image{pixmap.width, pixmap.height, std::move(pixmap.pixels)};
-    uint8_t* p = image.pixels.data();
-    const size_t count = image.pixels.size();
-    for (size_t i = 0; i < count; i += 4) {
+void unpremultiply_pixels(uint8_t* p, size_t count) {
+    for (size_t i = 0; i < count * 4; i += 4) {
         const uint8_t a = p[i + 3];
         if (a == 255) continue;
         if (a == 0) {
@@ -1040,6 +1026,24 @@ RgbaBitmap unpremultiply_to_image(Pixmap pixmap) {
         for (int c = 0; c < 3; ++c)
             p[i + c] = static_cast<uint8_t>(std::min(255.0, std::max(0.0, p[i + c] / scale + 0.5)));
     }
+}
+
+std::optional<Pixmap> premultiplied_pixmap(const RgbaBitmap& image) {
+    if (image.width == 0 || image.height == 0 || image.width > MAX_PIXMAP_WIDTH) return std::nullopt;
+    if (image.pixels.size() != size_t{image.width} * image.height * 4) return std::nullopt;
+    std::optional<Pixmap> pixmap;
+    try {
+        pixmap = Pixmap{image.width, image.height, image.pixels};
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+    premultiply_pixels(pixmap->pixels.data(), pixmap->pixels.size() / 4);
+    return pixmap;
+}
+
+RgbaBitmap unpremultiply_to_image(Pixmap pixmap) {
+    RgbaBitmap image{pixmap.width, pixmap.height, std::move(pixmap.pixels)};
+    unpremultiply_pixels(image.pixels.data(), image.pixels.size() / 4);
     return image;
 }
 

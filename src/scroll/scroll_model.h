@@ -76,10 +76,13 @@ std::vector<uint8_t> grab_until_stable(const ScrollIo& io);
 // The whole capture after the windows are up and the pointer is in the middle of the area: the first frame,
 // then wheel step, grab and stitch until the content stops moving, frames keep failing to match, the image
 // passes MAX_SCROLL_ROWS, or the panel ends it. The stitcher to finish, or none when the panel cancelled (or the
-// first grab was not width x height, which only a grab without memory gives).
-std::optional<Stitcher> run_scroll_loop(uint32_t width, uint32_t height, const ScrollIo& io);
+// first grab was not width x height, which only a grab without memory gives). The stitcher's output is reserved
+// for the tallest image the loop lets it reach and holds its rows as pixels says.
+std::optional<Stitcher> run_scroll_loop(uint32_t width, uint32_t height, const ScrollIo& io,
+                                        StitchPixels pixels = StitchPixels::AsGrabbed);
 
-// The stitched image as opaque RGBA: blue and red swapped in place, every alpha 255.
+// The stitched image as opaque RGBA: taken over as it is from a stitcher that made it so, else blue and red
+// swapped in place and every alpha set to 255.
 RgbaBitmap scroll_image(Stitcher&& stitcher);
 
 // --- The two windows ------------------------------------------------------------------------------------------
