@@ -1,10 +1,14 @@
 #include "history/thumbnail.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <new>
+#include <thread>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -162,10 +166,10 @@ void add_weighed_row(const uint8_t* source, size_t width, bool by_alpha, const R
 // Vertical pass first, as each source row is read once and feeds the two or three output rows it touches; the
 // horizontal pass then runs over the output rows only. Sums: 16-bit values × 16-bit weights stay below 2^32 per
 // column, and below 2^49 after the horizontal weights.
-// Calls finish(y, sums) once for each output row y with its out_width × 4 sums.
+// Calls finish(y, sums) once for each output row y in [y_begin, y_end) with its out_width × 4 sums.
 template <class Finish>
 void resample_sums(const RgbaBitmap& image, const std::vector<Taps>& columns, const std::vector<Taps>& rows,
-                   bool by_alpha, Finish finish) {
+                   bool by_alpha, size_t y_begin, size_t y_end, Finish finish) {
     const size_t in_width = image.width, out_width = columns.size(), out_height = rows.size();
     const auto end_of = [&](size_t y) { return rows[y].first + rows[y].weights.size(); };
     // Output rows that are being summed at once: those begun and not yet finished.
@@ -178,16 +182,16 @@ void resample_sums(const RgbaBitmap& image, const std::vector<Taps>& columns, co
     std::vector<uint32_t> columns_sums(ring * in_width * 4, 0);
     std::vector<RowTarget> targets(ring);
     std::vector<uint64_t> sums(out_width * 4);
-    size_t done = 0;
-    for (size_t j = 0; done < out_height; ++j) {
+    size_t done = y_begin;
+    for (size_t j = rows[y_begin].first; done < y_end; ++j) {
         size_t count = 0;
-        for (size_t y = done; y < out_height && rows[y].first <= j; ++y) {
+        for (size_t y = done; y < y_end && rows[y].first <= j; ++y) {
             const uint32_t weight = j < end_of(y) ? rows[y].weights[j - rows[y].first] : 0;
             if (weight)
                 targets[count++] = {columns_sums.data() + (y % ring) * in_width * 4, static_cast<uint16_t>(weight)};
         }
         add_weighed_row(image.pixels.data() + j * in_width * 4, in_width, by_alpha, targets.data(), count);
-        for (; done < out_height && end_of(done) <= j + 1; ++done) {
+        for (; done < y_end && end_of(done) <= j + 1; ++done) {
             uint32_t* column_sum = columns_sums.data() + (done % ring) * in_width * 4;
             for (size_t x = 0; x < out_width; ++x) {
                 const Taps& t = columns[x];
@@ -204,6 +208,32 @@ void resample_sums(const RgbaBitmap& image, const std::vector<Taps>& columns, co
         }
     }
 }
+
+// Below this the calling thread works alone: starting threads would cost more than they save.
+constexpr size_t PARALLEL_MIN_BYTES = size_t{8} << 20;
+constexpr unsigned MAX_BANDS = 4;
+
+// Runs band(y_begin, y_end) over bands of the output rows, on helper threads while they can be had. A band whose
+// memory runs out stays transparent: a thumbnail cannot fail.
+template <class Band>
+void in_bands(unsigned bands, size_t height, const Band& band) {
+    bands = static_cast<unsigned>(std::clamp<size_t>(bands, 1, height));
+    const auto run = [&](unsigned k) {
+        try {
+            band(height * k / bands, height * (k + 1) / bands);
+        } catch (const std::bad_alloc&) {
+        }
+    };
+    std::vector<std::jthread> helpers;
+    for (unsigned k = 1; k < bands; ++k) {
+        try {
+            helpers.emplace_back(run, k);
+        } catch (const std::exception&) {
+            run(k);
+        }
+    }
+    run(0);
+}  // the helpers join here
 
 // The top `rows` rows of image, shrunk into the box.
 RgbaBitmap fit_into_box(const RgbaBitmap& image, uint32_t rows) {
@@ -225,29 +255,38 @@ RgbaBitmap fit_into_box(const RgbaBitmap& image, uint32_t rows) {
     const std::vector<Taps> row_taps = triangle_taps(rows, new_height, ROW_WEIGHT_SUM);
     // The sum when every source holds 255 × 255, divided by 255.
     constexpr uint64_t FULL = uint64_t{255} * ROW_WEIGHT_SUM * COLUMN_WEIGHT_SUM;
-    bool any_invisible = false;
-    resample_sums(image, columns, row_taps, true, [&](size_t y, const std::vector<uint64_t>& sums) {
-        uint8_t* out = thumbnail.pixels.data() + y * new_width * 4;
-        for (size_t x = 0; x < new_width; ++x, out += 4) {
-            const uint64_t* p = &sums[x * 4];
-            const uint64_t alpha = p[3];
-            out[3] = static_cast<uint8_t>((alpha + FULL / 2) / FULL);
-            if (alpha == 0) {
-                any_invisible = true;
-                continue;
-            }
-            // colour = 255 × (sum of colour × alpha) / (sum of alpha × 255), rounded.
-            for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>((510 * p[c] + alpha) / (2 * alpha));
-        }
-    });
-    if (any_invisible)
-        resample_sums(image, columns, row_taps, false, [&](size_t y, const std::vector<uint64_t>& sums) {
+    std::atomic<bool> any_invisible{false};
+    const auto visible_band = [&](size_t y_begin, size_t y_end) {
+        resample_sums(image, columns, row_taps, true, y_begin, y_end, [&](size_t y, const std::vector<uint64_t>& sums) {
             uint8_t* out = thumbnail.pixels.data() + y * new_width * 4;
             for (size_t x = 0; x < new_width; ++x, out += 4) {
-                if (sums[x * 4 + 3] != 0) continue;
-                for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>((sums[x * 4 + c] + FULL / 2) / FULL);
+                const uint64_t* p = &sums[x * 4];
+                const uint64_t alpha = p[3];
+                out[3] = static_cast<uint8_t>((alpha + FULL / 2) / FULL);
+                if (alpha == 0) {
+                    any_invisible = true;
+                    continue;
+                }
+                // colour = 255 × (sum of colour × alpha) / (sum of alpha × 255), rounded.
+                for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>((510 * p[c] + alpha) / (2 * alpha));
             }
         });
+    };
+    const auto invisible_band = [&](size_t y_begin, size_t y_end) {
+        resample_sums(image, columns, row_taps, false, y_begin, y_end,
+                      [&](size_t y, const std::vector<uint64_t>& sums) {
+                          uint8_t* out = thumbnail.pixels.data() + y * new_width * 4;
+                          for (size_t x = 0; x < new_width; ++x, out += 4) {
+                              if (sums[x * 4 + 3] != 0) continue;
+                              for (int c = 0; c < 3; ++c)
+                                  out[c] = static_cast<uint8_t>((sums[x * 4 + c] + FULL / 2) / FULL);
+                          }
+                      });
+    };
+    const size_t source_bytes = size_t{image.width} * rows * 4;
+    in_bands(source_bytes < PARALLEL_MIN_BYTES ? 1 : std::min(std::thread::hardware_concurrency(), MAX_BANDS),
+             new_height, visible_band);
+    if (any_invisible) in_bands(1, new_height, invisible_band);
     return thumbnail;
 }
 
