@@ -41,7 +41,7 @@ std::vector<uint8_t> read_file(const std::filesystem::path& path) {
 
 int main(int argc, char** argv) {
     const std::optional<std::filesystem::path> convert =
-        argc > 1 ? std::optional<std::filesystem::path>(argv[1]) : find_real_program("convert");
+        argc > 1 && *argv[1] ? std::optional<std::filesystem::path>(argv[1]) : find_real_program("convert");
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 9;
     if (!convert) {
         std::fprintf(stderr, "no ImageMagick convert binary on PATH; name it: png_bench /usr/bin/convert-im6.q16\n");
