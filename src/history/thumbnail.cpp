@@ -36,7 +36,7 @@ RgbaBitmap transparent(uint32_t width, uint32_t height) {
 
 // The resampler below is a triangle filter with the weights, edge handling and straight-alpha weighting of the
 // float resizer it replaced (stb_image_resize), computed in integers: weights of 16 bits per axis, sums of 64 bits
-// at most, so a 4K screenshot shrinks in a few milliseconds instead of over a hundred, within 1 of the float
+// at most. A 4K screenshot shrinks in a tenth of the float path's time (bench/thumbnail_bench.cpp), within 1 of its
 // results in every channel.
 // The vertical weights sum to 65535 rather than 65536 so that each fits 16 bits: the vertical pass, over every
 // source pixel, then multiplies 16 by 16 bits, which vectorises without SSE4.
