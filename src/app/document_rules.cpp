@@ -38,33 +38,6 @@ float view_origin(float min, float max, float pan, float scaled_size) {
     return round_half_away(min - pan);
 }
 
-// The next code point of UTF-8 text; a broken byte is returned as U+FFFD and consumed alone.
-char32_t next_code_point(std::string_view text, size_t& at) {
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xe ? 3 : (lead >> 3) == 0x1e ? 4 : 0;
-    if (length == 0 || at + length > text.size()) {
-        ++at;
-        return U'\uFFFD';
-    }
-    char32_t cp = length == 1 ? lead : lead & (0x7f >> length);
-    for (size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xc0) != 0x80) {
-            ++at;
-            return U'\uFFFD';
-        }
-        cp = (cp << 6) | (byte(at + i) & 0x3f);
-    }
-    at += length;
-    return cp;
-}
-
-// The Unicode White_Space property.
-bool is_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0x85 || c == 0xa0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f || c == 0x3000;
-}
-
 // Native names are bytes (POSIX) or UTF-16 (Windows); only the branch for this platform's type is instantiated.
 template <class Char>
 std::string lossy_utf8(const std::basic_string<Char>& native) {
@@ -173,12 +146,6 @@ std::optional<std::filesystem::path> save_start_folder(const std::optional<std::
 std::string path_text(const std::filesystem::path& path) {
     if (std::optional<std::string> utf8 = utf8_from_path(path)) return *utf8;
     return lossy_utf8(path.native());
-}
-
-bool is_blank_text(std::string_view utf8) {
-    for (size_t at = 0; at < utf8.size();)
-        if (!is_white_space(next_code_point(utf8, at))) return false;
-    return true;
 }
 
 std::string size_status(std::string_view label, uint64_t width, uint64_t height) {

@@ -62,9 +62,6 @@ std::optional<std::filesystem::path> save_start_folder(const std::optional<std::
 // A path as UTF-8 for messages and titles, with U+FFFD where the name has no UTF-8 form.
 std::string path_text(const std::filesystem::path& path);
 
-// Whether the text is empty after dropping Unicode White_Space (line breaks included) at both ends.
-bool is_blank_text(std::string_view utf8);
-
 // "{label} {w} × {h} px", the status of crop and canvas growth.
 std::string size_status(std::string_view label, uint64_t width, uint64_t height);
 

@@ -10,6 +10,7 @@
 #include "app/document_rules.h"
 #include "events/events.h"
 #include "render/render_items.h"
+#include "render/text.h"
 #include "settings/ui_lang.h"
 
 namespace {
