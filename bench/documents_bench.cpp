@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "render/render_items.h"
 #include "screenshot_image.h"
 
 namespace {
@@ -83,9 +84,13 @@ int main() {
         App app;
         open_document(app, ctx, std::nullopt, "4k",
                       std::make_shared<const RgbaBitmap>(make_screenshot_image(3840, 2160)), hundred_items(3840, 2160));
+        const double render_ms = median_ms(7, [&] {
+            volatile uint32_t w = render_items(*app.document->image, app.document->items, 1.0f).width;
+            (void)w;
+        });
         const double ms = median_ms(7, [&] { save_image_as(app, ctx); });
-        std::printf("save_image_as 3840 x 2160, 100 items, PNG: %.1f ms (%s)\n", ms,
-                    app.error_message ? app.error_message->c_str() : app.status.c_str());
+        std::printf("save_image_as 3840 x 2160, 100 items, PNG: %.1f ms, of which render_items %.1f ms (%s)\n", ms,
+                    render_ms, app.error_message ? app.error_message->c_str() : app.status.c_str());
         std::error_code ignored;
         std::filesystem::remove(target, ignored);
     }
