@@ -96,27 +96,33 @@ TEST_F(Documents, TilesCoverTheImageInBlocksOfAtMost4096) {
 }
 
 TEST_F(Documents, TilesCarryTheirOwnPixels) {
-    struct Upload {
-        std::string name;
-        uint32_t width, height;
-        std::vector<uint8_t> corner;  // first and last pixel
+    // Each pixel holds its own index, so a tile cut from the wrong place cannot pass for the right one.
+    const auto index_at = [](const uint8_t* p) {
+        return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
     };
-    std::vector<Upload> uploads;
-    ctx.textures.upload = [&](const std::string& name, uint32_t w, uint32_t h, const uint8_t* rgba, bool) {
-        const uint8_t* last = rgba + (uint64_t{w} * h - 1) * 4;
-        uploads.push_back({name, w, h, {rgba[0], rgba[1], last[0], last[1]}});
-        return reinterpret_cast<ImTextureID>(uploads.size());
+    std::vector<std::vector<uint32_t>> corners;  // per upload: top left, top right, bottom left, bottom right
+    ctx.textures.upload = [&](const std::string&, uint32_t w, uint32_t h, const uint8_t* rgba, bool) {
+        const auto at = [&](uint32_t x, uint32_t y) { return index_at(rgba + (uint64_t{y} * w + x) * 4); };
+        corners.push_back({at(0, 0), at(w - 1, 0), at(0, h - 1), at(w - 1, h - 1)});
+        return reinterpret_cast<ImTextureID>(corners.size());
     };
     ctx.textures.release = [](ImTextureID) {};
-    const RgbaBitmap image = pattern_bitmap(5000, 3000);
-    const std::vector<ImageTile> tiles = upload_image_tiles(ctx, image, "T");
-    ASSERT_EQ(uploads.size(), 2u);
-    EXPECT_EQ(uploads[0].name, "T-0-0");
-    EXPECT_EQ(uploads[0].width, 4096u);
-    // Pixel (x, y) holds the low bytes of x and y.
-    EXPECT_EQ(uploads[0].corner, (std::vector<uint8_t>{0, 0, uint8_t(4095), uint8_t(2999)}));
-    EXPECT_EQ(uploads[1].width, 904u);
-    EXPECT_EQ(uploads[1].corner, (std::vector<uint8_t>{uint8_t(4096), 0, uint8_t(4999), uint8_t(2999)}));
+    for (const auto& [width, height] : {std::pair<uint32_t, uint32_t>{5000, 3000}, {10, 4200}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        RgbaBitmap image{width, height, std::vector<uint8_t>(uint64_t{width} * height * 4)};
+        for (uint32_t i = 0; i < width * height; ++i)
+            for (int b = 0; b < 4; ++b) image.pixels[uint64_t{i} * 4 + b] = static_cast<uint8_t>(i >> (8 * b));
+        corners.clear();
+        const std::vector<ImageTile> tiles = upload_image_tiles(ctx, image, "T");
+        ASSERT_EQ(corners.size(), tiles.size());
+        for (size_t t = 0; t < tiles.size(); ++t) {
+            const FRect& r = tiles[t].rect;
+            const auto index = [&](float x, float y) { return uint32_t(y) * width + uint32_t(x); };
+            EXPECT_EQ(corners[t], (std::vector<uint32_t>{index(r.min_x, r.min_y), index(r.max_x - 1, r.min_y),
+                                                         index(r.min_x, r.max_y - 1), index(r.max_x - 1, r.max_y - 1)}))
+                << "tile " << t;
+        }
+    }
 }
 
 TEST_F(Documents, ReplaceBaseImage) {
