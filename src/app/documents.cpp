@@ -17,6 +17,7 @@ namespace {
 
 inline constexpr uint32_t TILE_SIDE = 4096;
 
+// ctx.upload_texture takes a whole bitmap; a tile is uploaded straight from its place in the image instead.
 OwnedTexture upload_pixels(const AppContext& ctx, const std::string& name, uint32_t width, uint32_t height,
                            const uint8_t* rgba) {
     if (!ctx.textures.upload || width == 0 || height == 0) return {};
@@ -67,8 +68,6 @@ void open_document(App& app, AppContext& ctx, std::optional<HistoryId> id, std::
     end_text_edit(app);
     save_current_item(app, ctx);
     std::vector<ImageTile> tiles = upload_image_tiles(ctx, *image, title);
-    // Drop the old document first: its textures go before the new one's previews are made.
-    app.document.reset();
     Document& doc = app.document.emplace();
     doc.title = std::move(title);
     doc.tiles = std::move(tiles);
