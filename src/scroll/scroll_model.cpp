@@ -67,6 +67,10 @@ std::vector<uint8_t> grab_until_stable(const ScrollIo& io) {
     return previous;
 }
 
+bool scroll_image_may_grow(uint64_t rows, uint32_t width, uint32_t frame_height) {
+    return (rows + frame_height) * width <= MAX_DECODED_PIXELS;
+}
+
 std::optional<Stitcher> run_scroll_loop(uint32_t width, uint32_t height, const ScrollIo& io) {
     io.wait(SETTLE_MS);
     std::vector<uint8_t> first = grab_until_stable(io);
@@ -75,6 +79,7 @@ std::optional<Stitcher> run_scroll_loop(uint32_t width, uint32_t height, const S
     ScrollCounters counters;
 
     while (io.run() == ScrollRun::Running) {
+        if (!scroll_image_may_grow(stitcher_rows(stitcher), width, height)) break;
         if (!io.pointer_inside()) {
             // The wheel goes to the window under the pointer: outside the area it would scroll something else.
             io.show_paused(true);
