@@ -211,7 +211,7 @@ Result<> save_history_entry(const fs::path& dir, std::string_view id, const Rgba
         // A missing thumbnail is not worth an error: the strip makes one from the image.
         (void)write_png(thumb_path(dir, id), make_thumbnail(image));
     } catch (const std::bad_alloc&) {
-        return Result<>::failure(std::make_error_code(std::errc::not_enough_memory).message());
+        return Result<>::failure(std::string(tr("Nicht genug Arbeitsspeicher.", "Not enough memory.")));
     }
     if (max_entries) prune_history(dir, *max_entries, id);
     return Result<>::success();

@@ -65,9 +65,27 @@ bool keep_as_bad(const std::filesystem::path& dir) {
     return !move_replacing(file, bad);
 }
 
-}  // namespace
+SettingsState load_settings_state_from(const std::filesystem::path& file) {
+    SettingsState state;
+    try {
+        bool missing = false;
+        const std::optional<std::string> bytes = read_file(file, missing);
+        if (std::optional<Settings> read = bytes ? deserialize_settings(*bytes) : std::nullopt) {
+            state.value = std::move(*read);
+            return state;
+        }
+        // Defaults stand in, but the file is the user's: keep it, and keep history_max's 60 from pruning a history
+        // the user had allowed to grow larger.
+        state.keep_unreadable_file = !missing;
+        state.pruning_allowed = missing;
+    } catch (...) {
+        state.keep_unreadable_file = true;
+        state.pruning_allowed = false;
+    }
+    return state;
+}
 
-static SettingsState load_settings_state_from(const std::filesystem::path& file);
+}  // namespace
 
 Settings get_settings() {
     ensure_settings_loaded();
@@ -105,26 +123,6 @@ bool settings_eq(const Settings& a, const Settings& b) {
 }
 
 Settings settings_clone(const Settings& a) { return a; }
-
-static SettingsState load_settings_state_from(const std::filesystem::path& file) {
-    SettingsState state;
-    try {
-        bool missing = false;
-        const std::optional<std::string> bytes = read_file(file, missing);
-        if (std::optional<Settings> read = bytes ? deserialize_settings(*bytes) : std::nullopt) {
-            state.value = std::move(*read);
-            return state;
-        }
-        // Defaults stand in, but the file is the user's: keep it, and keep history_max's 60 from pruning a history
-        // the user had allowed to grow larger.
-        state.keep_unreadable_file = !missing;
-        state.pruning_allowed = missing;
-    } catch (...) {
-        state.keep_unreadable_file = true;
-        state.pruning_allowed = false;
-    }
-    return state;
-}
 
 SettingsState load_settings_state(const std::filesystem::path& dir) {
     return load_settings_state_from(dir / "settings.json");
