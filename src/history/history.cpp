@@ -5,9 +5,9 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <new>
-#include <memory>
 #include <set>
 #include <system_error>
 #include <type_traits>

@@ -85,7 +85,7 @@ FileWriteError replace_file_through(const fs::path& target, const fs::path& temp
     const bool held = steps.is_held_without_delete_sharing(error);
     if (held) error = steps.overwrite_in_place(target, bytes);
     std::error_code ignored;
-    if (is_new || held) fs::remove(temporary, ignored);
+    if (is_new || !error) fs::remove(temporary, ignored);  // after an in-place write it has done its part
     if (error) return {FileWriteError::Stage::Write, error};
     return {};
 }

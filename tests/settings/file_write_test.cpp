@@ -52,7 +52,8 @@ TEST(ReplaceFile, HeldTargetIsWrittenInPlace) {
                 replace_file_through(folder / "target.png", folder / "~lw00000001.tmp", bytes_of("new"), kind, c.steps);
             EXPECT_EQ(written.ok(), c.saved);
             EXPECT_EQ(read_text(folder / "target.png"), c.saved ? "new" : "a longer old content");
-            EXPECT_FALSE(fs::exists(folder / "~lw00000001.tmp"));
+            // A fixed name keeps the new bytes when they reached no target, as after any refused rename.
+            EXPECT_EQ(fs::exists(folder / "~lw00000001.tmp"), kind == Temporary::Reused && !c.saved);
             if (!c.saved) {
                 EXPECT_EQ(written.stage, FileWriteError::Stage::Write);
                 EXPECT_EQ(written.error, std::errc::permission_denied) << "the in-place failure is the one reported";
