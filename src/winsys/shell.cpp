@@ -16,6 +16,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "settings/file_write.h"
 #include "winsys/owned.h"
 
 extern IMGUI_IMPL_API LRESULT ImGui_ImplWin32_WndProcHandler(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
@@ -190,6 +191,8 @@ void save_state(ShellContext& ctx) {
     const char* text = ImGui::SaveIniSettingsToMemory(&size);
     std::error_code ignored;
     std::filesystem::create_directories(path.parent_path(), ignored);
+    // The settings folder: what a crashed write of ours left there goes the next time we write into it.
+    remove_leftover_temporary_files(path.parent_path(), {"settings.tmp", "window.ini.tmp"});
     std::filesystem::path temporary = path;
     temporary += L".tmp";
     {
