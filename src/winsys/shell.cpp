@@ -275,6 +275,11 @@ void run_frame(ShellContext& ctx) {
     ctx.close_cancelled = false;
 
     ImGuiIO& io = ImGui::GetIO();
+    // The backend makes the font texture with its first frame; later atlases need a new one.
+    if (ctx.app->before_frame(ctx) && ctx.shown_once) {
+        ImGui_ImplOpenGL3_DestroyFontsTexture();
+        ImGui_ImplOpenGL3_CreateFontsTexture();
+    }
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplWin32_NewFrame();
     // The backend works in pixels; the application lays out in points.
