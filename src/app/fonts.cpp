@@ -1,5 +1,6 @@
 #include "app/fonts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -97,10 +98,14 @@ struct Source {
     const ImWchar* ranges = TEXT_RANGES;
 };
 
-ImFont* add_chain(ImFontAtlas& atlas, const std::vector<Source>& chain, float size_px) {
+ImFont* add_chain(ImFontAtlas& atlas, const std::vector<Source>& chain, float size_px, bool high_dpi) {
     ImFont* font = nullptr;
     for (const Source& source : chain) {
         ImFontConfig config;
+        // Sub-pixel oversampling only pays where pixels are large; the icon block is big and drawn pixel-snapped.
+        const bool icons = source.ranges == ICON_RANGES;
+        config.OversampleH = icons || high_dpi ? 1 : 2;
+        config.PixelSnapH = icons;
         config.MergeMode = font != nullptr;
         config.FontDataOwnedByAtlas = false;  // the bytes are read once per process and shared by every rebuild
         config.GlyphRanges = source.ranges;
@@ -180,7 +185,8 @@ void build_ui_fonts(float pixels_per_point) {
     table.fonts.clear();
     for (const FontKey& key : table.wanted) {
         const float size_px = static_cast<float>(key.second) / 10.0f * pixels_per_point;
-        if (ImFont* font = add_chain(atlas, family_chain(key.first), size_px)) table.fonts[key] = font;
+        if (ImFont* font = add_chain(atlas, family_chain(key.first), size_px, pixels_per_point >= 2.0f))
+            table.fonts[key] = font;
     }
     atlas.Build();
     // Baked in physical pixels, laid out in points: the shell draws with DisplayFramebufferScale.
