@@ -24,6 +24,7 @@ namespace {
 
 constexpr wchar_t WINDOW_CLASS[] = L"Lumiwren.Main";
 constexpr UINT WM_SHELL_WAKE = WM_APP + 50;
+constexpr UINT WM_SYSTIMER_MESSAGE = 0x0118;  // undocumented, so not in the headers
 constexpr double STATE_SAVE_INTERVAL_S = 30.0;
 // ImGui settles layout changes over two frames; one frame per input would leave stale hover states.
 constexpr int FRAMES_PER_INPUT = 2;
@@ -480,6 +481,9 @@ std::string run_shell(const ShellOptions& options, const CreateApp& create_app) 
             if (msg.message == WM_SHELL_WAKE && msg.hwnd == hwnd) continue;
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
+            // The system's own timer (WM_SYSTIMER, caret blinking; several a second under Wine) changes nothing
+            // the frame shows: a frame for each would keep an untouched window drawing.
+            if (msg.message == WM_SYSTIMER_MESSAGE) continue;
             ctx->frames_wanted = std::max(ctx->frames_wanted, FRAMES_PER_INPUT);
         }
         int64_t at = ctx->repaint_at_ns.load();
