@@ -11,3 +11,7 @@ void push_undo(App& app) {
 void save_current_item(App& app, AppContext&) {
     if (app.document) app.document->dirty = false;
 }
+
+void undo_redo(App&, AppContext&, bool) {}
+bool wait_for_entry_writes(App&, std::chrono::milliseconds) { return true; }
+void collect_written_thumbnails(App&, AppContext&) {}

@@ -1,0 +1,89 @@
+// Plain stand-ins for the panels and dialogs until the main window's interface draws them.
+#include <imgui.h>
+
+#include <algorithm>
+
+#include "app/fonts.h"
+#include "app/ui/panels.h"
+#include "settings/ui_lang.h"
+
+namespace {
+
+constexpr uint32_t VK_RETURN_KEY = 0x0D;
+constexpr uint32_t VK_ESCAPE_KEY = 0x1B;
+
+void text(std::string_view s) { ImGui::TextUnformatted(s.data(), s.data() + s.size()); }
+
+// OK on the button, Enter or Escape.
+void closing_button(AppContext& ctx, std::string_view label, bool& close) {
+    const std::string id = std::string(label) + "##close";
+    if (ImGui::Button(id.c_str(), ImVec2(96, 0))) close = true;
+    if (take_key_press(ctx, VK_RETURN_KEY) || take_key_press(ctx, VK_ESCAPE_KEY)) close = true;
+}
+
+}  // namespace
+
+bool take_key_press(AppContext& ctx, uint32_t vk) {
+    auto& keys = ctx.input.key_presses;
+    const auto found = std::find(keys.begin(), keys.end(), vk);
+    if (found == keys.end()) return false;
+    keys.erase(found);
+    return true;
+}
+
+void top_panel_ui(App&, AppContext&) { text("Lumiwren"); }
+
+void bottom_panel_ui(App& app, AppContext&) { text(app.status.empty() ? std::string_view(" ") : app.status); }
+
+void history_strip_ui(App& app, AppContext&) {
+    for (const HistoryId& id : app.history_ids) {
+        const auto thumb = app.thumbnails.find(id);
+        if (thumb != app.thumbnails.end() && thumb->second && *thumb->second)
+            ImGui::Image(thumb->second->get(), ImVec2(160, 90));
+        else ImGui::Button(id.c_str(), ImVec2(160, 90));
+        ImGui::SameLine();
+    }
+    ImGui::NewLine();
+}
+
+// The open image's tiles fitted into the area, so a capture is visible before the canvas exists.
+void central_panel_ui(App& app, AppContext&) {
+    if (!app.document || !app.document->image) return;
+    const ImVec2 origin = ImGui::GetWindowPos();
+    const ImVec2 area = ImGui::GetWindowSize();
+    const float w = static_cast<float>(app.document->image->width);
+    const float h = static_cast<float>(app.document->image->height);
+    if (w <= 0 || h <= 0 || area.x <= 0 || area.y <= 0) return;
+    const float scale = std::min({area.x / w, area.y / h, 1.0f / PIXELS_PER_POINT});
+    const ImVec2 at(origin.x + (area.x - w * scale) / 2, origin.y + (area.y - h * scale) / 2);
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    for (const ImageTile& tile : app.document->tiles) {
+        if (!tile.texture) continue;
+        draw->AddImage(tile.texture.get(), ImVec2(at.x + tile.rect.min_x * scale, at.y + tile.rect.min_y * scale),
+                       ImVec2(at.x + tile.rect.max_x * scale, at.y + tile.rect.max_y * scale));
+    }
+}
+
+void error_modal_content(App&, AppContext& ctx, const std::string& message, bool& close) {
+    ImGui::PushFont(ui_font(FontFamily::Strong, 20));
+    text(tr("Das hat nicht geklappt", "That didn't work"));
+    ImGui::PopFont();
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 420);
+    text(message);
+    ImGui::PopTextWrapPos();
+    closing_button(ctx, "OK", close);
+}
+
+void about_modal_content(App&, AppContext& ctx, bool& close) {
+    ImGui::PushFont(ui_font(FontFamily::Strong, 20));
+    text(tr("Über Lumiwren", "About Lumiwren"));
+    ImGui::PopFont();
+    closing_button(ctx, "OK", close);
+}
+
+void settings_modal_content(App&, AppContext& ctx, bool& close) {
+    ImGui::PushFont(ui_font(FontFamily::Strong, 20));
+    text(tr("Einstellungen", "Settings"));
+    ImGui::PopFont();
+    closing_button(ctx, tr("Fertig", "Done"), close);
+}
