@@ -71,7 +71,8 @@ EntryWritten write_entry(const EntryJob& job) {
     return written;
 }
 
-EntryWriter::EntryWriter() : thread_([this] { run(); }) {}
+EntryWriter::EntryWriter(std::function<EntryWritten(const EntryJob&)> work)
+    : work_(std::move(work)), thread_([this] { run(); }) {}
 
 EntryWriter::~EntryWriter() {
     {
@@ -126,7 +127,7 @@ void EntryWriter::run() {
                 queue_.pop_front();
                 running_ = job->id;
             }
-            EntryWritten written = write_entry(*job);
+            EntryWritten written = work_(*job);
             {
                 std::lock_guard lock(mutex_);
                 written_.push_back(std::move(written));

@@ -37,9 +37,14 @@ struct EntryWritten {
     std::optional<RgbaBitmap> thumbnail;  // with the items drawn in; none when it could not be made
 };
 
+// One job's file work, in the entry's order: PNG (when it carries one), annotation file (replaced through a
+// temporary name) or its removal when there are no items, thumbnail file. Every failure is silent.
+EntryWritten write_entry(const EntryJob& job);
+
 // The writer and its queue. Only the fields under "GUI thread" may be used without the lock.
 struct EntryWriter {
-    EntryWriter();
+    // work does one job on the writer thread; tests put a stand-in there.
+    explicit EntryWriter(std::function<EntryWritten(const EntryJob&)> work = write_entry);
     ~EntryWriter();  // writes what is queued, then ends the thread
     EntryWriter(const EntryWriter&) = delete;
     EntryWriter& operator=(const EntryWriter&) = delete;
@@ -60,6 +65,7 @@ struct EntryWriter {
 private:
     void run();
 
+    std::function<EntryWritten(const EntryJob&)> work_;
     std::mutex mutex_;
     std::condition_variable wake_;  // a job arrived, or stop
     std::condition_variable idle_;  // the queue ran empty
@@ -69,11 +75,6 @@ private:
     bool stop_ = false;
     std::thread thread_;
 };
-
-// One job's file work, in the entry's order: PNG (when it carries one), annotation file (replaced through a
-// temporary name) or its removal when there are no items, thumbnail file. Every failure is silent. Runs on the
-// writer; tests call it directly.
-EntryWritten write_entry(const EntryJob& job);
 
 // Drops what is queued for the entry and waits, at most for timeout, for a write of it in progress; its results are
 // dropped too. For an entry that is being deleted, so that no write brings its files back.
