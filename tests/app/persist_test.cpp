@@ -93,6 +93,9 @@ TEST_F(PersistTest, AnArrowReachesTheAnnotationFileAndTheThumbnailButNotTheImage
     EXPECT_TRUE(app.thumbnails[ID].has_value());
     EXPECT_EQ(sys.uploaded_names.back(), "thumb-" + ID);
     EXPECT_FALSE(sys.repaints.empty());
+    // Written through a temporary name that was renamed over the file: none is left behind.
+    for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("~lw")) << entry.path();
 }
 
 TEST_F(PersistTest, NoItemsRemoveTheAnnotationFileAndTheThumbnailShowsThePlainImage) {
