@@ -135,12 +135,14 @@ void EntryWriter::run() {
         } catch (...) {
             // Out of memory for a result: the files are as far as they got, and the GUI simply sees no thumbnail.
         }
+        // The wake-up goes out before the writer counts as idle, so whoever waited for it finds the writer wholly
+        // done, this call included.
+        if (job && job->repaint) attempt([&] { job->repaint(std::chrono::nanoseconds{0}); });
         {
             std::lock_guard lock(mutex_);
             running_.reset();
         }
         idle_.notify_all();
-        if (job && job->repaint) attempt([&] { job->repaint(std::chrono::nanoseconds{0}); });
     }
 }
 
