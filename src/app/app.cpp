@@ -63,6 +63,8 @@ void synchronise_settings(App& app, AppContext& ctx) {
         std::optional<HistoryId> open_id;
         if (app.document && app.document->history_id && history_image_exists(*app.document->history_id))
             open_id = app.document->history_id;
+        // A write still queued for the open entry would bring back files the pruning removes.
+        (void)wait_for_entry_writes(app, std::chrono::seconds(1));
         prune_history_if_allowed(app.settings.history_max);
         app.history_ids = list_history_ids();
         if (open_id && !history_image_exists(*open_id)) app.document->history_id.reset();
@@ -155,6 +157,9 @@ void handle_event(App& app, AppContext& ctx, Event& event) {
         event);
 }
 
+// Only a user's edit of history_max gets here (the working copy differs from the global one only by the user's
+// changes), so unlike the capture worker's pruning this one is always the user's wish, also while the settings in
+// force are defaults that replaced an unreadable file.
 void prune_history_if_allowed(uint64_t n) { prune_history(n); }
 
 void App::logic(AppContext& ctx) {

@@ -101,6 +101,8 @@ struct AppHost {
     // Ends a running video recording through its normal stop and waits, at most for timeout, until the file is
     // saved; true when no recording runs any more. Unset: nothing records.
     std::function<bool(std::chrono::milliseconds timeout)> stop_recording_and_wait;
+    // Waits, at most for timeout, for the capture results still being written to the history; true when none is.
+    std::function<bool(std::chrono::milliseconds timeout)> wait_for_capture_results;
     // The embedded 256 × 256 logo, decoded; none when it cannot be.
     std::function<std::optional<RgbaBitmap>()> logo_image;
 };

@@ -15,6 +15,7 @@
 #include <thread>
 #include <utility>
 
+#include "capture/capture_worker_thread.h"
 #include "hook/hook_mode.h"
 #include "hook/hotkeys.h"
 #include "images/png.h"
@@ -130,6 +131,7 @@ AppHost windows_host(ShellContext& shell) {
     host.reveal_in_explorer = [](const std::filesystem::path& path) { reveal_in_explorer(path); };
     host.start_detached = run_detached;
     host.stop_recording_and_wait = stop_recording_and_wait;
+    host.wait_for_capture_results = wait_for_capture_workers;
     host.logo_image = embedded_logo;
     return host;
 }

@@ -37,6 +37,7 @@ void quit(App& app, AppContext& ctx) {
             std::chrono::milliseconds(0));
     };
     (void)wait_for_entry_writes(app, left());
+    if (ctx.host.wait_for_capture_results) (void)ctx.host.wait_for_capture_results(left());
     if (ctx.host.stop_recording_and_wait) (void)ctx.host.stop_recording_and_wait(left());
     set_and_save_settings(settings_clone(app.settings));
     if (ctx.host.remove_tray_icon) ctx.host.remove_tray_icon();

@@ -75,9 +75,13 @@ TEST_F(UndoTest, AnEmptyStackOnlyEndsTextEditing) {
     undo_redo(app, ctx, true);
     EXPECT_EQ(app.editing, std::nullopt);
     EXPECT_EQ(app.selected, 5u);
-    EXPECT_FALSE(doc().dirty);
+    // Ending the typing marks the document as any end of text editing does; nothing else changes.
+    EXPECT_TRUE(doc().dirty);
+    doc().dirty = false;
     undo_redo(app, ctx, false);
     EXPECT_FALSE(doc().dirty);
+    EXPECT_TRUE(app.undo_stack.empty());
+    EXPECT_TRUE(app.redo_stack.empty());
 }
 
 TEST_F(UndoTest, WithoutADocumentNothingHappens) {
