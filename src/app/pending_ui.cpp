@@ -13,8 +13,15 @@ void copy_to_clipboard(App&, AppContext&) {}
 void save_image_as(App&, AppContext&) {}
 void start_capture(App&, AppContext&, TrayCommand) {}
 void crop_to_selection(App&, AppContext&) {}
-void delete_item(App&, AppContext&, uint64_t) {}
-void bake_items(App&, AppContext&, std::optional<uint64_t>) {}
+void delete_item(App& app, AppContext&, uint64_t id) {
+    push_undo(app);
+    if (!app.document) return;
+    std::erase_if(app.document->items, [id](const Item& item) { return item.id == id; });
+    if (app.selected == id) app.selected.reset();
+}
+void bake_items(App& app, AppContext&, std::optional<uint64_t>) {
+    if (app.document) push_undo(app);
+}
 void undo_redo(App&, AppContext&, bool) {}
 
 void push_undo(App& app) {

@@ -54,8 +54,8 @@ void swatch_row(Row& row, App& app, AppContext& ctx, PaletteKind kind, const Ite
         const ImVec2 at = row_place(row, size);
         ImGui::SetCursorScreenPos(at);
         ImGui::PushID(static_cast<int>(i));
-        const bool clicked = ImGui::InvisibleButton("swatch", size) &&
-                             !ImGui::IsMouseDragPastThreshold(ImGuiMouseButton_Left);
+        const bool clicked =
+            ImGui::InvisibleButton("swatch", size) && !ImGui::IsMouseDragPastThreshold(ImGuiMouseButton_Left);
         const bool hovered = ImGui::IsItemHovered();
         ImGui::PopID();
         const ImVec2 c(at.x + size.x * 0.5f, at.y + size.y * 0.5f);
@@ -110,13 +110,15 @@ void crop_controls(Row& row, App& app, AppContext& ctx) {
                       tr("Zuschnitt übernehmen (Enter)", "Apply crop (Enter)")))
         crop_to_selection(app, ctx);
     if (rich_button(row, "crop-reset", text_label(tr("Zurücksetzen", "Reset"), TEXT_COLOR),
-                    ButtonLook{std::nullopt, {32, 26}, true, false,
+                    ButtonLook{std::nullopt,
+                               {32, 26},
+                               true,
+                               false,
                                tr("Rahmen wieder auf das ganze Bild (Esc)", "Frame back to the whole image (Esc)")})) {
         if (app.document && app.document->image)
             app.crop_frame = FRect{0, 0, static_cast<float>(app.document->image->width),
                                    static_cast<float>(app.document->image->height)};
-        else
-            app.crop_frame = FRect{0, 0, 0, 0};
+        else app.crop_frame = FRect{0, 0, 0, 0};
     }
 }
 
@@ -331,9 +333,9 @@ void options_bar_ui(Row& row, App& app, AppContext& ctx) {
             if (*tool == Tool::Text) {
                 const auto* text = shown ? std::get_if<Text>(&shown->kind) : nullptr;
                 const bool boxed = text ? text->boxed : app.settings.text_boxed;
-                if (toggle_button(row, "boxed", icon_label("\uE739", "Box", TEXT_COLOR), boxed,
-                                  tr("Text in weißer Box mit farbigem Rahmen",
-                                     "Text in a white box with a coloured border")))
+                if (toggle_button(
+                        row, "boxed", icon_label("\uE739", "Box", TEXT_COLOR), boxed,
+                        tr("Text in weißer Box mit farbigem Rahmen", "Text in a white box with a coloured border")))
                     apply_change(app, ctx, OptionChange{OptionControl::Box, PaletteKind::Pen, 0, 0, !boxed});
             }
             break;

@@ -15,30 +15,30 @@ struct Substitute {
 
 // Readable stand-ins for the icon font's private-use glyphs (missing under Wine or on a stripped Windows).
 constexpr Substitute SUBSTITUTES[] = {
-    {0xE700, U"\u2261", "="},   // menu
-    {0xE712, U"\u2026", "..."},  // more
-    {0xE713, U"\u2699", "*"},   // settings
-    {0xE714, U"\u25B6", "V"},   // video
-    {0xE722, U"\u25C9", "S"},   // screenshot
-    {0xE72A, U"\u2192", "A"},   // arrow
+    {0xE700, U"\u2261", "="},        // menu
+    {0xE712, U"\u2026", "..."},      // more
+    {0xE713, U"\u2699", "*"},        // settings
+    {0xE714, U"\u25B6", "V"},        // video
+    {0xE722, U"\u25C9", "S"},        // screenshot
+    {0xE72A, U"\u2192", "A"},        // arrow
     {0xE72E, U"\u2913\u2193", "B"},  // bake in
-    {0xE739, U"\u25A1", "R"},   // box
-    {0xE73B, U"\u25A0", "D"},   // cover
-    {0xE73E, U"\u2713", "OK"},  // apply
+    {0xE739, U"\u25A1", "R"},        // box
+    {0xE73B, U"\u25A0", "D"},        // cover
+    {0xE73E, U"\u2713", "OK"},       // apply
     {0xE74D, U"\u2715\u00D7", "x"},  // delete
-    {0xE74E, U"\u2193", "S"},   // save
-    {0xE76D, U"\u270E", "P"},   // pen
-    {0xE7A6, U"\u21B7", ">"},   // redo
-    {0xE7A7, U"\u21B6", "<"},   // undo
-    {0xE7A8, U"\u2317#", "C"},  // crop
-    {0xE7E6, U"\u2592", "M"},   // highlight
-    {0xE8B0, U"\u2196", "V"},   // select
-    {0xE8C8, U"\u2750", "C"},   // copy
-    {0xE8CB, U"\u2195", "S"},   // scrolling
-    {0xE8D2, U"T", "T"},        // text
-    {0xE90A, U"\u25AD", "H"},   // callout
-    {0xEA3A, U"\u25CB", "E"},   // round box
-    {0xEB42, U"\u2591", "B"},   // blur
+    {0xE74E, U"\u2193", "S"},        // save
+    {0xE76D, U"\u270E", "P"},        // pen
+    {0xE7A6, U"\u21B7", ">"},        // redo
+    {0xE7A7, U"\u21B6", "<"},        // undo
+    {0xE7A8, U"\u2317#", "C"},       // crop
+    {0xE7E6, U"\u2592", "M"},        // highlight
+    {0xE8B0, U"\u2196", "V"},        // select
+    {0xE8C8, U"\u2750", "C"},        // copy
+    {0xE8CB, U"\u2195", "S"},        // scrolling
+    {0xE8D2, U"T", "T"},             // text
+    {0xE90A, U"\u25AD", "H"},        // callout
+    {0xEA3A, U"\u25CB", "E"},        // round box
+    {0xEB42, U"\u2591", "B"},        // blur
 };
 
 ImFont* font_of(FontFamily family, float size_pt) {
@@ -161,7 +161,8 @@ std::vector<DrawnRun> layout_label(const RichLabel& label) {
             image.color = run.color;
             image.leading_px = leading;
             runs.push_back(image);
-        } else if (run.family == FontFamily::Icons && !has_icon_glyph(static_cast<ImWchar>(first_code_point(run.text)))) {
+        } else if (run.family == FontFamily::Icons &&
+                   !has_icon_glyph(static_cast<ImWchar>(first_code_point(run.text)))) {
             ImFont* font = font_of(FontFamily::Proportional, run.size_pt);
             const std::string_view text_after = label.runs.size() > 1 ? std::string_view(label.runs[1].text) : "";
             std::string substitute = icon_substitute(first_code_point(run.text), text_after, [font](char32_t c) {

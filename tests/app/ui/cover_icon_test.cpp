@@ -15,8 +15,8 @@ TEST(CoverIcon, PixelTable) {
         int column, row;
         uint8_t alpha;
     } cases[] = {
-        {48, 48, 255},  // inside the block
-        {4, 4, 0},      // above the first bar
+        {48, 48, 255},                                // inside the block
+        {4, 4, 0},                                    // above the first bar
         {10, 11, 255}, {85, 16, 255}, {47, 13, 255},  // the first bar, full rows
         {10, 10, 127}, {85, 17, 127},                 // its half-covered edge rows
         {9, 13, 0},    {86, 13, 0},                   // beyond its ends

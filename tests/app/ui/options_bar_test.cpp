@@ -9,7 +9,9 @@
 
 namespace {
 
-Item item_of(Kind kind, Color color = {229, 57, 53, 255}, float width = 6) { return new_item(std::move(kind), color, width); }
+Item item_of(Kind kind, Color color = {229, 57, 53, 255}, float width = 6) {
+    return new_item(std::move(kind), color, width);
+}
 
 Item pen(bool marker) { return item_of(Pen{{{1, 1}, {20, 20}}, marker}); }
 Item text() { return item_of(Text{{10, 10}, "Hi", 28, true}); }
@@ -71,10 +73,10 @@ TEST(SliderRows, RangesPerDpi) {
         SliderRowSpec spec;
         float box_max, slider_min, slider_max;
     } cases[] = {
-        {96, HIGHLIGHT_WIDTH_ROW, 192, 6, 96},     {96, STROKE_WIDTH_ROW, 60, 1.2f, 30},
-        {96, FONT_SIZE_ROW, 261.33f, 6, 130.67f},  {144, HIGHLIGHT_WIDTH_ROW, 288, 9, 144},
-        {144, STROKE_WIDTH_ROW, 90, 1.8f, 45},     {144, FONT_SIZE_ROW, 420, 8.4f, 210},
-        {72, STROKE_WIDTH_ROW, 60, 1.2f, 30},      // below 96 counts as 96
+        {96, HIGHLIGHT_WIDTH_ROW, 192, 6, 96},    {96, STROKE_WIDTH_ROW, 60, 1.2f, 30},
+        {96, FONT_SIZE_ROW, 261.33f, 6, 130.67f}, {144, HIGHLIGHT_WIDTH_ROW, 288, 9, 144},
+        {144, STROKE_WIDTH_ROW, 90, 1.8f, 45},    {144, FONT_SIZE_ROW, 420, 8.4f, 210},
+        {72, STROKE_WIDTH_ROW, 60, 1.2f, 30},  // below 96 counts as 96
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.dpi << " " << c.spec.tooltip_en);

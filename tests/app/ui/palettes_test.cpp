@@ -52,11 +52,11 @@ TEST(Palettes, ShownSwatchMatchesAllFourChannelsElseTheSetting) {
         uint64_t setting;
         uint64_t shown;
     } cases[] = {
-        {std::nullopt, 3, 3},                  // nothing selected: the setting
-        {Color{30, 136, 229, 255}, 0, 5},      // the item's own colour: Blue
-        {Color{30, 136, 229, 254}, 2, 2},      // alpha differs: no match, the setting
-        {Color{1, 2, 3, 255}, 17, 17},         // no match and a setting outside the palette: no ring at all
-        {Color{255, 255, 255, 255}, 0, 8},     // White is the last entry
+        {std::nullopt, 3, 3},               // nothing selected: the setting
+        {Color{30, 136, 229, 255}, 0, 5},   // the item's own colour: Blue
+        {Color{30, 136, 229, 254}, 2, 2},   // alpha differs: no match, the setting
+        {Color{1, 2, 3, 255}, 17, 17},      // no match and a setting outside the palette: no ring at all
+        {Color{255, 255, 255, 255}, 0, 8},  // White is the last entry
     };
     for (const Case& c : cases) EXPECT_EQ(shown_swatch(PEN_COLORS, c.item, c.setting), c.shown);
     EXPECT_EQ(matching_swatch(COVER_COLORS, Color{0, 150, 155, 255}), 3u);

@@ -26,13 +26,12 @@ TEST(Widgets, IconSubstituteIsReadableNeverABox) {
         bool full_font;
         std::string expected;
     } cases[] = {
-        {0xE7A7, "", true, "\u21B6"},   // undo
-        {0xE7A7, "", false, "<"},
-        {0xE74D, "", false, "x"},       // delete
-        {0xE713, "", true, "\u2699"},   // settings
-        {0xE712, "", false, "..."},     // more
-        {0xF000, "Crop", false, "C"},   // unknown icon: the label's first letter
-        {0xF000, "", false, "\u00B7"},  // nothing at all: a dot, never "?"
+        {0xE7A7, "", true, "\u21B6"},                             // undo
+        {0xE7A7, "", false, "<"},      {0xE74D, "", false, "x"},  // delete
+        {0xE713, "", true, "\u2699"},                             // settings
+        {0xE712, "", false, "..."},                               // more
+        {0xF000, "Crop", false, "C"},                             // unknown icon: the label's first letter
+        {0xF000, "", false, "\u00B7"},                            // nothing at all: a dot, never "?"
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<uint32_t>(c.icon));
@@ -53,11 +52,8 @@ TEST(Widgets, EllipsizeCutsAtCharacterBoundaries) {
         float width;
         std::string expected;
     } cases[] = {
-        {"Screenshot", 10, "Screenshot"},
-        {"Screenshot", 6, "Scree\u2026"},
-        {"Größe", 4, "Grö\u2026"},
-        {"Größe", 3, "Gr\u2026"},
-        {"abc", 0.5f, "\u2026"},
+        {"Screenshot", 10, "Screenshot"}, {"Screenshot", 6, "Scree\u2026"}, {"Größe", 4, "Grö\u2026"},
+        {"Größe", 3, "Gr\u2026"},         {"abc", 0.5f, "\u2026"},
     };
     for (const Case& c : cases) EXPECT_EQ(ellipsize(c.text, c.width, measure), c.expected) << c.text;
 }
