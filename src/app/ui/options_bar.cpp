@@ -81,8 +81,8 @@ std::optional<float> slider_row(Row& row, bool wide, float value, const SliderRo
     float box = shown_value(value, range.box_min, range.box_max);
     ImGui::SetCursorScreenPos(row_place(row, ImVec2(pt(DRAG_BOX_WIDTH_PT), frame_height)));
     ImGui::SetNextItemWidth(pt(DRAG_BOX_WIDTH_PT));
-    // ImGui's drag speed is per pixel, the row's per point.
-    const float speed = (spec.step >= 1 ? 0.3f : 0.1f) / std::max(PIXELS_PER_POINT, 0.01f);
+    // Per point of pointer movement: ImGui's units are points here (see pt).
+    const float speed = spec.step >= 1 ? 0.3f : 0.1f;
     if (ImGui::DragFloat("##box", &box, speed, range.box_min, range.box_max, spec.step >= 1 ? "%.0f px" : "%.1f px",
                          ImGuiSliderFlags_AlwaysClamp))
         result = box;

@@ -90,7 +90,6 @@ void top_panel_content(App& app, AppContext& ctx) {
     const float x1 = x0 + std::max(ImGui::GetContentRegionAvail().x, 0.0f);
     const float height = pt(ROW_HEIGHT_PT);
     const float spacing = ImGui::GetStyle().ItemSpacing.x;
-    const float ppp = std::max(PIXELS_PER_POINT, 0.01f);
 
     ImGui::PushID("top-panel");
     Row toolbar = begin_row(ImVec2(x1, origin.y), height, spacing, true);
@@ -100,7 +99,7 @@ void top_panel_content(App& app, AppContext& ctx) {
     const float right = std::max(x1 - row_width(toolbar) - pt(TOOLBAR_GAP_PT), x0);
 
     const Tool tool = bar_tool(app);
-    const uint8_t step = choose_step(app.bar_widths, tool, (right - x0) / ppp);
+    const uint8_t step = choose_step(app.bar_widths, tool, right - x0);
     // A bar too wide for its region is cut at its edge and never paints over the gap or the toolbar.
     const ImGuiStyle& style = ImGui::GetStyle();
     ImGui::PushClipRect(ImVec2(x0, origin.y - style.WindowPadding.y),
@@ -110,7 +109,7 @@ void top_panel_content(App& app, AppContext& ctx) {
     top_bar_ui(bar, app, ctx, step);
     ImGui::PopID();
     ImGui::PopClipRect();
-    if (store_bar_width(app.bar_widths, step, tool, row_width(bar) / ppp)) ctx.repaint();
+    if (store_bar_width(app.bar_widths, step, tool, row_width(bar))) ctx.repaint();
     ImGui::PopID();
 
     ImGui::SetCursorScreenPos(origin);

@@ -5,7 +5,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "settings/hotkey_names.h"
+
 namespace {
+
+// Icons and their stand-ins are all in the Basic Multilingual Plane.
+std::string utf8_of_bmp(char32_t code_point) {
+    return code_point <= 0xFFFF ? utf8_from_utf16_lossy(std::u16string(1, static_cast<char16_t>(code_point))) : "";
+}
 
 struct Substitute {
     char32_t icon;
@@ -21,7 +28,7 @@ constexpr Substitute SUBSTITUTES[] = {
     {0xE714, U"\u25B6", "V"},        // video
     {0xE722, U"\u25C9", "S"},        // screenshot
     {0xE72A, U"\u2192", "A"},        // arrow
-    {0xE72E, U"\u2913\u2193", "B"},  // bake in
+    {0xE72E, U"\u2913\u21D3", "B"},  // bake in
     {0xE739, U"\u25A1", "R"},        // box
     {0xE73B, U"\u25A0", "D"},        // cover
     {0xE73E, U"\u2713", "OK"},       // apply
@@ -88,34 +95,14 @@ char32_t first_code_point(std::string_view s) {
     return cp;
 }
 
-std::string utf8_from_code_point(char32_t cp) {
-    std::string out;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return out;
-}
-
 std::string icon_substitute(char32_t icon, std::string_view label, const std::function<bool(char32_t)>& font_has) {
     for (const Substitute& s : SUBSTITUTES) {
         if (s.icon != icon) continue;
         for (char32_t symbol : s.symbols)
-            if (font_has(symbol)) return utf8_from_code_point(symbol);
+            if (font_has(symbol)) return utf8_of_bmp(symbol);
         return std::string(s.ascii);
     }
-    if (const char32_t first = first_code_point(label); first && font_has(first)) return utf8_from_code_point(first);
+    if (const char32_t first = first_code_point(label); first && font_has(first)) return utf8_of_bmp(first);
     return "\u00B7";
 }
 
@@ -312,9 +299,16 @@ bool begin_anchored_popup(const char* popup_id, bool clicked) {
         if (!storage->GetBool(swallow_key) && !ImGui::IsPopupOpen(id, 0)) ImGui::OpenPopupEx(id);
         storage->SetBool(swallow_key, false);
     }
-    ImGui::SetNextWindowPos(ImVec2(ImGui::GetItemRectMin().x, ImGui::GetItemRectMax().y));
+    // Under the button, moved left as far as its width of the last frame needs to stay inside the window.
+    const ImGuiID width_key = id + 3;
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    float x = ImGui::GetItemRectMin().x;
+    if (const float width = storage->GetFloat(width_key, 0); width > 0)
+        x = std::max(viewport->Pos.x, std::min(x, viewport->Pos.x + viewport->Size.x - width));
+    ImGui::SetNextWindowPos(ImVec2(x, ImGui::GetItemRectMax().y));
     const bool open = ImGui::BeginPopupEx(id, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
                                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove);
     storage->SetBool(open_key, open);
+    if (open) storage->SetFloat(width_key, ImGui::GetWindowWidth());
     return open;
 }

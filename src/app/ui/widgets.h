@@ -27,8 +27,9 @@ inline constexpr float HEADING_PT = 17.0f;
 inline constexpr float ICON_TEXT_GAP_PT = 7.0f;
 inline constexpr float ROW_HEIGHT_PT = 30.0f;
 
-// Points to ImGui pixels of the main window.
-inline float pt(float points) { return points * PIXELS_PER_POINT; }
+// Sizes in points as ImGui units. The shell lays ImGui out in points (its display size in points, the framebuffer
+// scaled by the pixels per point), so this is the identity; it stays the one place that knows.
+inline float pt(float points) { return points; }
 inline ImVec2 pt(float x, float y) { return ImVec2(pt(x), pt(y)); }
 
 // "{}" placeholders filled in order; a surplus placeholder stays as it is.
@@ -36,7 +37,6 @@ std::string fill_template(std::string_view pattern, std::initializer_list<std::s
 
 // The first code point of UTF-8 text; 0 for empty or broken text.
 char32_t first_code_point(std::string_view utf8);
-std::string utf8_from_code_point(char32_t code_point);
 
 // What an icon-only place shows when the icon font lacks the glyph: the first of the code point's readable
 // symbols that the interface font has, else its ASCII letter, else the label's first letter (or "?"-free "·").

@@ -10,9 +10,11 @@ TEST(Widgets, FillTemplate) {
     EXPECT_EQ(fill_template("{} and {}", {"one"}), "one and {}");
 }
 
-TEST(Widgets, CodePointsRoundTrip) {
-    for (char32_t cp : {U'A', U'\u00FC', U'\u2026', U'\uE700', U'\U0001F600'})
-        EXPECT_EQ(first_code_point(utf8_from_code_point(cp)), cp);
+TEST(Widgets, FirstCodePoint) {
+    EXPECT_EQ(first_code_point("A"), U'A');
+    EXPECT_EQ(first_code_point("\u00FCber"), U'\u00FC');
+    EXPECT_EQ(first_code_point("\uE700"), U'\uE700');
+    EXPECT_EQ(first_code_point("\U0001F600"), U'\U0001F600');
     EXPECT_EQ(first_code_point(""), 0u);
     EXPECT_EQ(first_code_point("\xE2\x80"), 0u);  // cut short
 }
@@ -77,8 +79,7 @@ TEST(Widgets, IconLabelRuns) {
 
 TEST(WidgetFrames, SeparatorTakesNinePointsPlusSpacing) {
     UiHeadless ui;
-    for (float ppp : {1.0f, 1.5f}) {
-        PIXELS_PER_POINT = ppp;
+    {
         ImVec2 first, second;
         Row row;
         ui.frame([&] {
@@ -90,7 +91,6 @@ TEST(WidgetFrames, SeparatorTakesNinePointsPlusSpacing) {
         EXPECT_FLOAT_EQ(second.x - (first.x + 20), 6 + pt(4) + pt(1) + pt(4) + 6);
         EXPECT_FLOAT_EQ(first.y, 10 + std::round((pt(30) - 10) / 2));
     }
-    PIXELS_PER_POINT = 1;
 }
 
 TEST(WidgetFrames, RightToLeftRowPlacesFromTheRightEdge) {
