@@ -20,11 +20,16 @@ bool plain_button(Row& row, const char* id, std::string_view icon, std::string_v
                        ButtonLook{std::nullopt, {32, 30}, enabled, false, tooltip});
 }
 
-std::string with_hotkey(std::string_view text, const Hotkey& hotkey) {
-    return fill_template("{} ({})", {text, hotkey_display_name(hotkey)});
-}
-
 }  // namespace
+
+std::string capture_tooltip(uint8_t slot, const Settings& settings) {
+    const auto with_hotkey = [](std::string_view text, const Hotkey& hotkey) {
+        return fill_template("{} ({})", {text, hotkey_display_name(hotkey)});
+    };
+    if (slot == 1) return with_hotkey(tr("Scrolling-Screenshot", "Scrolling screenshot"), settings.hotkey_scroll);
+    if (slot == 2) return with_hotkey(tr("Video aufnehmen", "Record video"), settings.hotkey_video);
+    return with_hotkey(tr("Neuer Screenshot", "New screenshot"), settings.hotkey_capture);
+}
 
 Tool bar_tool(const App& app) { return options_tool(app).value_or(Tool::Select); }
 
@@ -60,15 +65,12 @@ void top_bar_ui(Row& row, App& app, AppContext& ctx, uint8_t step) {
 
     main_menu_button(row, app, ctx);
     row_space(row, pt(2));
-    if (accent_button(row, "screenshot", "\uE722", label("Screenshot"), {32, 30},
-                      with_hotkey(tr("Neuer Screenshot", "New screenshot"), settings.hotkey_capture)))
+    if (accent_button(row, "screenshot", "\uE722", label("Screenshot"), {32, 30}, capture_tooltip(0, settings)))
         start_capture(app, ctx, TrayCommand::Screenshot);
     if (layout.capture_extras) {
-        if (plain_button(row, "scrolling", "\uE8CB", label("Scrolling"), true,
-                         with_hotkey(tr("Scrolling-Screenshot", "Scrolling screenshot"), settings.hotkey_scroll)))
+        if (plain_button(row, "scrolling", "\uE8CB", label("Scrolling"), true, capture_tooltip(1, settings)))
             start_capture(app, ctx, TrayCommand::Scrolling);
-        if (plain_button(row, "video", "\uE714", label("Video"), true,
-                         with_hotkey(tr("Video aufnehmen", "Record video"), settings.hotkey_video)))
+        if (plain_button(row, "video", "\uE714", label("Video"), true, capture_tooltip(2, settings)))
             start_capture(app, ctx, TrayCommand::ToggleVideo);
         add_separator(row);
         const bool open = app.document.has_value();

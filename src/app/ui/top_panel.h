@@ -3,6 +3,7 @@
 // steps from the widths it remembered drawing each step with, and learns the width of the step it draws.
 #include <cstdint>
 #include <map>
+#include <string>
 #include <utility>
 
 #include "app/app.h"
@@ -14,6 +15,10 @@ Tool bar_tool(const App& app);
 uint8_t choose_step(const std::map<std::pair<uint8_t, uint8_t>, float>& widths, Tool tool, float width_pt);
 // Stores the width the bar used; true when the frame should be drawn again (a new key, or a change above 0.5 pt).
 bool store_bar_width(std::map<std::pair<uint8_t, uint8_t>, float>& widths, uint8_t step, Tool tool, float used_pt);
+
+// "New screenshot (Print Screen)": the capture button's tooltip with its hotkey; slot 0 screenshot, 1 scrolling,
+// 2 video.
+std::string capture_tooltip(uint8_t slot, const Settings& settings);
 
 // The Menu button (the logo); its drop-down is the main menu's.
 void main_menu_button(Row& row, App& app, AppContext& ctx);

@@ -12,6 +12,28 @@ namespace {
 std::pair<uint8_t, uint8_t> key(uint8_t step, Tool tool) { return {step, static_cast<uint8_t>(tool)}; }
 }  // namespace
 
+TEST(TopPanel, CaptureTooltipsNameTheHotkeyInTheLanguage) {
+    Settings settings;
+    struct Case {
+        uint8_t lang, slot;
+        const char* tooltip;
+    } cases[] = {
+        {1, 0, "New screenshot (Print Screen)"},
+        {0, 0, "Neuer Screenshot (Druck)"},
+        {1, 1, "Scrolling screenshot (Shift+Print Screen)"},
+        {0, 1, "Scrolling-Screenshot (Umschalt+Druck)"},
+        {1, 2, "Record video (Alt+Print Screen)"},
+        {0, 2, "Video aufnehmen (Alt+Druck)"},
+    };
+    for (const Case& c : cases) {
+        UI_LANG = c.lang;
+        EXPECT_EQ(capture_tooltip(c.slot, settings), c.tooltip);
+    }
+    UI_LANG = 1;
+    settings.hotkey_capture = Hotkey{.vk = 'S', .ctrl = true, .shift = true};
+    EXPECT_EQ(capture_tooltip(0, settings), "New screenshot (Ctrl+Shift+S)");
+}
+
 TEST(TopPanel, BarToolFollowsTheSelectedKind) {
     struct Case {
         const char* name;
