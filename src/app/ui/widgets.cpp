@@ -284,6 +284,20 @@ void row_text(Row& row, std::string_view text, ImU32 color) {
     draw_label(ImGui::GetWindowDrawList(), runs, at.x, at.y + size.y * 0.5f);
 }
 
+void label_item(const RichLabel& label) {
+    const std::vector<DrawnRun> runs = layout_label(label);
+    const ImVec2 size = label_size(runs);
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(size);
+    draw_label(ImGui::GetWindowDrawList(), runs, at.x, at.y + size.y * 0.5f);
+}
+
+std::string ellipsize_in(std::string_view text, float max_width, ImFont* font) {
+    return ellipsize(text, max_width, [font](std::string_view s) {
+        return font->CalcTextSizeA(font->FontSize, FLT_MAX, 0.0f, s.data(), s.data() + s.size()).x;
+    });
+}
+
 void item_tooltip(std::string_view text) {
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
         ImGui::SetTooltip("%.*s", static_cast<int>(text.size()), text.data());

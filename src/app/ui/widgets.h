@@ -116,6 +116,11 @@ void add_separator(Row& row);
 // Text in a colour, as one item of the row.
 void row_text(Row& row, std::string_view text, ImU32 color);
 
+// A rich label as one item at the cursor (a heading, a menu row's text): the cursor moves past it.
+void label_item(const RichLabel& label);
+// ellipsize measured in the font at its baked size.
+std::string ellipsize_in(std::string_view text, float max_width, ImFont* font);
+
 // The tooltip of the last item, also when it is disabled.
 void item_tooltip(std::string_view text);
 

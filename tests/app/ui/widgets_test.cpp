@@ -176,3 +176,18 @@ TEST(WidgetFrames, MissingIconGlyphDrawsASubstituteAtTheButtonSize) {
         EXPECT_FLOAT_EQ(size.y, 30);
     });
 }
+
+TEST(WidgetFrames, LabelItemTakesItsSizeAndEllipsisFitsTheFont) {
+    UiHeadless ui;
+    ui.frame([&] {
+        const ImVec2 before = ImGui::GetCursorScreenPos();
+        label_item(heading_text("Settings"));
+        const ImVec2 size = ImGui::GetItemRectSize();
+        EXPECT_GT(size.x, 20);
+        EXPECT_FLOAT_EQ(ImGui::GetItemRectMin().x, before.x);
+        ImFont* font = ImGui::GetFont();
+        const std::string cut = ellipsize_in("A rather long name of a screenshot", 80, font);
+        EXPECT_LE(font->CalcTextSizeA(font->FontSize, FLT_MAX, 0, cut.c_str()).x, 80);
+        EXPECT_EQ(cut.substr(cut.size() - 3), "\u2026");
+    });
+}
