@@ -3,6 +3,7 @@
 // Before <windows.h>: GDI's Ellipse function would hide the item kind of that name.
 #include "app/app.h"
 #include "app/fonts.h"
+#include "app/ui/options_bar.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -203,6 +204,8 @@ std::unique_ptr<ShellApp> make_shell_app(ShellContext& shell, bool start_hidden,
     };
     ctx.textures.release = [&shell](ImTextureID texture) { shell_release_texture(shell, texture); };
     ctx.host = windows_host(shell);
+    // The options bar scales its size ranges and blur steps by the system DPI it reads every frame.
+    set_system_dpi_source([]() -> uint32_t { return GetDpiForSystem(); });
     result->app = App::create(ctx, start_hidden, std::move(files));
     return result;
 }

@@ -5,6 +5,7 @@
 
 #include "app/fonts.h"
 #include "app/ui/panels.h"
+#include "app/ui/top_panel.h"
 #include "settings/ui_lang.h"
 
 namespace {
@@ -31,7 +32,7 @@ bool take_key_press(AppContext& ctx, uint32_t vk) {
     return true;
 }
 
-void top_panel_ui(App&, AppContext&) { text("Lumiwren"); }
+void top_panel_ui(App& app, AppContext& ctx) { top_panel_content(app, ctx); }
 
 void bottom_panel_ui(App& app, AppContext&) { text(app.status.empty() ? std::string_view(" ") : app.status); }
 
