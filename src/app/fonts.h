@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/ui/colors.h"
 
 // The interface font files read from a fonts folder, each absent when no file of its row could be read.
 struct UiFontFiles {
@@ -32,10 +33,3 @@ bool ui_fonts_need_rebuild(float pixels_per_point);
 
 // The light style of the editor onto the current ImGui context, in points.
 void apply_ui_style();
-
-// Colours shared by the window driver and the panels.
-inline constexpr ImU32 ACCENT = IM_COL32(0, 150, 155, 255);
-inline constexpr ImU32 TEXT_COLOR = IM_COL32(35, 38, 43, 255);
-inline constexpr ImU32 BAR_FILL = IM_COL32(247, 248, 250, 255);
-inline constexpr ImU32 STRIP_FILL = IM_COL32(237, 238, 242, 255);
-inline constexpr ImU32 CANVAS_FILL = IM_COL32(59, 63, 70, 255);

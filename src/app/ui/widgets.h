@@ -13,11 +13,8 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/ui/colors.h"
 
-inline constexpr ImU32 ACCENT = IM_COL32(0, 150, 155, 255);
-inline constexpr ImU32 TEXT_COLOR = IM_COL32(35, 38, 43, 255);
-inline constexpr ImU32 BORDER_COLOR = IM_COL32(222, 224, 229, 255);
-inline constexpr ImU32 BAR_FILL = IM_COL32(247, 248, 250, 255);
 inline constexpr ImU32 WHITE = IM_COL32(255, 255, 255, 255);
 inline constexpr ImU32 MUTED_TEXT = IM_COL32(107, 112, 121, 255);
 
