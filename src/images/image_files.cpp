@@ -197,6 +197,12 @@ Result<RgbaBitmap> decode_bmp(std::span<const uint8_t> bytes) {
     if (!stbi_info_from_memory(data, length, &width, &height, &components) || width <= 0 || height <= 0)
         return R::failure(unreadable(format));
     if (uint64_t(width) * uint64_t(height) > MAX_DECODED_PIXELS) return R::failure(too_large(width, height));
+    // stb reads missing rows as black after allocating the whole image; a file shorter than its rows (all but the
+    // last at least width × bits / 8 bytes) is refused first. Bits per pixel: after a 12-byte core header at file
+    // offset 24, else at 28; stb reads bytes beyond the end as 0, and so does this.
+    const auto byte_at = [&](size_t at) -> unsigned { return at < bytes.size() ? bytes[at] : 0; };
+    const unsigned bits = byte_at(14) == 12 ? byte_at(24) | byte_at(25) << 8 : byte_at(28) | byte_at(29) << 8;
+    if (uint64_t(width) * bits / 8 * uint64_t(height - 1) > bytes.size()) return R::failure(unreadable(format));
     const std::unique_ptr<stbi_uc, StbImageFree> pixels(
         stbi_load_from_memory(data, length, &width, &height, &components, 4));
     if (!pixels) return R::failure(unreadable(format));

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <climits>
 #include <csetjmp>
 #include <cstddef>
@@ -100,6 +101,16 @@ Decoded decode_jpeg(std::span<const uint8_t> bytes) {
     const uint64_t width = info.image_width, height = info.image_height;
     if (width * height > MAX_DECODED_PIXELS) return {.error = DecodeError::TooLarge, .width = width, .height = height};
     if (!header) return {};
+    // Huffman coding spends at least one bit on the DC coefficient of every block of a component, so a file
+    // shorter than that breaks off early: refused before the pixels and the coefficients are allocated (libjpeg
+    // would fill the missing blocks with grey). Arithmetic coding can spend less.
+    if (!info.arith_code) {
+        uint64_t fewest_blocks = UINT64_MAX;
+        for (int i = 0; i < info.num_components; ++i)
+            fewest_blocks = std::min<uint64_t>(
+                fewest_blocks, uint64_t{info.comp_info[i].width_in_blocks} * info.comp_info[i].height_in_blocks);
+        if (fewest_blocks > uint64_t{bytes.size()} * 8) return {};
+    }
 
     // libjpeg gives the four stored channels of CMYK and YCCK (turned into Adobe's inverted CMYK), else RGBA.
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;

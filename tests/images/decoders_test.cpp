@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "allocation_probe.h"
 #include "image_test_util.h"
 #include "images/dib.h"
 #include "images/image_files.h"
@@ -43,10 +44,11 @@ bool have_samples() {
 // A grayscale 8 × 8 baseline JPEG of one block, coefficients as the entropy-coded bytes say, with a DC table of one
 // one-bit code (difference 0) and an AC table of a one-bit code for "1 bit follows" and a 16-bit code for
 // "15 bits follow"; quantisation 1. ac_table is the AC table the scan names.
-std::vector<uint8_t> crafted_jpeg(const std::vector<uint8_t>& entropy_coded, uint8_t ac_table = 0) {
+std::vector<uint8_t> crafted_jpeg(const std::vector<uint8_t>& entropy_coded, uint8_t ac_table = 0, uint16_t side = 8) {
     std::vector<uint8_t> b = {0xff, 0xd8, 0xff, 0xdb, 0x00, 0x43, 0x00};
     b.insert(b.end(), 64, 1);
-    const uint8_t frame[] = {0xff, 0xc0, 0x00, 0x0b, 0x08, 0x00, 0x08, 0x00, 0x08, 0x01, 0x01, 0x11, 0x00};
+    const auto high = static_cast<uint8_t>(side >> 8), low = static_cast<uint8_t>(side);
+    const uint8_t frame[] = {0xff, 0xc0, 0x00, 0x0b, 0x08, high, low, high, low, 0x01, 0x01, 0x11, 0x00};
     b.insert(b.end(), std::begin(frame), std::end(frame));
     const uint8_t dc[] = {0xff, 0xc4, 0x00, 0x14, 0x00, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00};
     b.insert(b.end(), std::begin(dc), std::end(dc));
@@ -161,4 +163,24 @@ TEST(DecodeImage, JpegInputsTheEarlierDecoderMisreadAreRefused) {
     // The scan names a Huffman table no segment defined: stb searched the uninitialised table's code limits and
     // ran past their 18 entries (stbi__jpeg_huff_decode).
     EXPECT_EQ(decode_image(crafted_jpeg(complete, 0x03), "jpg").error, "The file is not a readable JPEG image.");
+}
+
+// Files far shorter than the image they announce: refused before the pixels are allocated, so a few bytes cannot
+// make the program fill hundreds of megabytes with grey or black.
+TEST(DecodeImage, FilesShorterThanTheirImageAreRefusedBeforeAllocating) {
+    std::vector<uint8_t> bmp = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0};
+    const uint8_t info[] = {0xa0, 0x0f, 0, 0, 0xa0, 0x0f, 0, 0, 1, 0, 24, 0};  // 4000 × 4000, 24 bits
+    bmp.insert(bmp.end(), std::begin(info), std::end(info));
+    bmp.resize(54 + 4000 * 3 * 10);  // ten rows
+    const std::pair<const char*, std::vector<uint8_t>> cases[] = {
+        {"jpg", crafted_jpeg({0x2a, 0xc0, 0x00, 0x00}, 0, 4000)},
+        {"bmp", bmp},
+    };
+    for (const auto& [extension, bytes] : cases) {
+        AllocationProbe probe;
+        const Result<RgbaBitmap> image = decode_image(bytes, extension);
+        EXPECT_LT(probe.largest(), size_t{1} << 20) << extension;
+        EXPECT_EQ(image.error, std::string("The file is not a readable ") +
+                                   (extension == std::string("jpg") ? "JPEG" : "BMP") + " image.");
+    }
 }
