@@ -22,5 +22,6 @@ TEST(IconSubstitutes, SignThenLabelLetterThenAscii) {
         {0xE74E, "\u00DCbernehmen", {"\u00DC"}},  // a letter of two bytes stays whole
         {0xE8C8, "", {"*"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(icon_substitutes(c.icon, c.label), c.expected) << std::hex << static_cast<uint32_t>(c.icon);
+    for (const auto& c : cases)
+        EXPECT_EQ(icon_substitutes(c.icon, c.label), c.expected) << std::hex << static_cast<uint32_t>(c.icon);
 }
