@@ -1,9 +1,9 @@
 # Third-party libraries, with the same target names in both builds:
-#   lw::zlib lw::spng lw::webp lw::freetype lw::json lw::stb  GTest::gtest GTest::gtest_main GTest::gmock
+#   lw::zlib lw::spng lw::webp lw::jpeg lw::gif lw::freetype lw::json lw::stb  GTest::gtest GTest::gtest_main GTest::gmock
 #   and on Windows lw::imgui (Dear ImGui with its Win32 and OpenGL 3 backends and std::string InputText).
 # Natively they are Debian's -dev packages. The Windows build takes them from the prefix that tools/deps.sh
 # builds from Debian's sources (LW_DEPS_PREFIX, set by cmake/mingw-w64.cmake), zlib from MinGW's own
-# libz-mingw-w64-dev. Include styles: <zlib.h> <spng.h> <webp/encode.h> <ft2build.h> <nlohmann/json.hpp>
+# libz-mingw-w64-dev. Include styles: <zlib.h> <spng.h> <webp/encode.h> <jpeglib.h> <gif_lib.h> <ft2build.h> <nlohmann/json.hpp>
 # <stb_image.h> <gtest/gtest.h> <imgui.h> <imgui_impl_win32.h> <imgui_impl_opengl3.h> <imgui_stdlib.h>.
 # Every target is imported (or its includes are SYSTEM), so our warning flags never fire in their headers.
 
@@ -14,7 +14,8 @@ if(WIN32)
     get_filename_component(LW_DEPS_PREFIX "${CMAKE_CURRENT_LIST_DIR}/../build/deps/mingw" ABSOLUTE)
   endif()
   set(_lw_needed
-    lib/libfreetype.a lib/libwebp.a lib/libwebpdemux.a lib/libspng.a lib/cmake/GTest/GTestConfig.cmake
+    lib/libfreetype.a lib/libwebp.a lib/libwebpdemux.a lib/libspng.a lib/libjpeg.a lib/libgif.a
+    lib/cmake/GTest/GTestConfig.cmake
     include/stb/stb_image.h include/nlohmann/json.hpp src/imgui/imgui.cpp)
   foreach(_lw_file IN LISTS _lw_needed)
     if(NOT EXISTS "${LW_DEPS_PREFIX}/${_lw_file}")
@@ -45,6 +46,13 @@ if(WIN32)
     INTERFACE_INCLUDE_DIRECTORIES "${LW_DEPS_PREFIX}/include"
     # demux before webp: the linker resolves static archives left to right.
     INTERFACE_LINK_LIBRARIES "${LW_DEPS_PREFIX}/lib/libwebpdemux.a;${LW_DEPS_PREFIX}/lib/libwebp.a")
+
+  foreach(_lw_name IN ITEMS jpeg gif)
+    add_library(lw::${_lw_name} STATIC IMPORTED)
+    set_target_properties(lw::${_lw_name} PROPERTIES
+      IMPORTED_LOCATION "${LW_DEPS_PREFIX}/lib/lib${_lw_name}.a"
+      INTERFACE_INCLUDE_DIRECTORIES "${LW_DEPS_PREFIX}/include")
+  endforeach()
 
   add_library(lw::freetype STATIC IMPORTED)
   set_target_properties(lw::freetype PROPERTIES
@@ -79,6 +87,8 @@ else()
   find_package(PkgConfig REQUIRED)
   find_package(ZLIB REQUIRED)
   find_package(Freetype REQUIRED)
+  find_package(JPEG REQUIRED)
+  find_package(GIF 5 REQUIRED)
   pkg_check_modules(LW_SPNG REQUIRED IMPORTED_TARGET spng)
   pkg_check_modules(LW_WEBP REQUIRED IMPORTED_TARGET libwebp libwebpdemux)
   find_package(nlohmann_json 3 CONFIG REQUIRED)
@@ -86,7 +96,8 @@ else()
   find_path(LW_STB_INCLUDE_DIR stb_image.h PATH_SUFFIXES stb REQUIRED)
 
   foreach(_lw_wrap IN ITEMS "zlib ZLIB::ZLIB" "freetype Freetype::Freetype" "spng PkgConfig::LW_SPNG"
-                            "webp PkgConfig::LW_WEBP" "json nlohmann_json::nlohmann_json")
+                            "webp PkgConfig::LW_WEBP" "jpeg JPEG::JPEG" "gif GIF::GIF"
+                            "json nlohmann_json::nlohmann_json")
     separate_arguments(_lw_wrap)
     list(GET _lw_wrap 0 _lw_name)
     list(GET _lw_wrap 1 _lw_target)

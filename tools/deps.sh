@@ -23,11 +23,11 @@ HOST_ONLY=0
 
 # Source packages built for Windows, each with the native -dev package whose installed version picks the
 # source version, so that both builds run the same library code ('-': none, take the newest).
-SOURCES=(freetype libwebp libspng googletest imgui)
+SOURCES=(freetype libwebp libspng libjpeg-turbo giflib googletest imgui)
 declare -A VERSIONS
 REFRESHED=0
 declare -A PIN_BY=([freetype]=libfreetype-dev [libwebp]=libwebp-dev [libspng]=libspng-dev
-                   [googletest]=libgtest-dev [imgui]=-)
+                   [libjpeg-turbo]=libjpeg62-turbo-dev [giflib]=libgif-dev [googletest]=libgtest-dev [imgui]=-)
 
 say() { printf 'deps: %s\n' "$*"; }
 die() {
@@ -333,6 +333,27 @@ build_libspng() {
   rm -f "$PREFIX/lib/libspng.a"
   run_logged "$log" "$TRIPLE-gcc-ar-posix" rcs "$PREFIX/lib/libspng.a" "$build/spng.o"
   run_logged "$log" install -m 644 "$source/spng/spng.h" "$PREFIX/include/spng.h"
+}
+
+build_libjpeg-turbo() {
+  # The libjpeg API of Debian's libjpeg62-turbo, static and without the TurboJPEG wrapper. Its SIMD code is
+  # assembled by nasm; REQUIRE_SIMD makes a missing assembler an error instead of a silently slower decoder.
+  cmake_build libjpeg-turbo "$1" -DCMAKE_SYSTEM_PROCESSOR=x86_64 -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
+    -DWITH_TURBOJPEG=OFF -DWITH_JPEG8=OFF -DREQUIRE_SIMD=ON -DCMAKE_ASM_NASM_COMPILER=nasm
+}
+
+build_giflib() {
+  # Only the decoder's files (the encoder, the utilities and their Makefile are not needed), compiled directly
+  # like libspng.
+  local source=$1 build=$DEPS/build/giflib log=$LOGS/giflib.log file
+  rm -rf "$build"
+  mkdir -p "$build" "$PREFIX/lib" "$PREFIX/include"
+  for file in dgif_lib gif_err gifalloc openbsd-reallocarray; do
+    run_logged "$log" "$TRIPLE-gcc-posix" -O2 -DNDEBUG -c "$source/$file.c" -o "$build/$file.o"
+  done
+  rm -f "$PREFIX/lib/libgif.a"
+  run_logged "$log" "$TRIPLE-gcc-ar-posix" rcs "$PREFIX/lib/libgif.a" "$build"/*.o
+  run_logged "$log" install -m 644 "$source/gif_lib.h" "$PREFIX/include/gif_lib.h"
 }
 
 build_googletest() {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Fuzzes the readers of the annotation file and of settings.json with libFuzzer, AddressSanitizer and
+# Fuzzes the readers of the annotation file, of settings.json and of image files (every decoder, the clipboard's
+# DIB too) with libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer: builds them with clang into build/fuzz and runs each for LW_FUZZ_SECONDS (default 60)
-# from the seeds in fuzz/corpus. Fails on any crash, sanitizer report, leak, timeout or broken round trip; the input
+# from the seeds in fuzz/corpus (the images' seeds are made by ImageMagick, tools/image-samples.sh). Fails on any crash, sanitizer report, leak, timeout or broken round trip; the input
 # that did it is left in build/fuzz/findings.
 #
 # Usage: tools/fuzz.sh [target...]   (default: every target)
@@ -9,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${LW_FUZZ_SECONDS:-60}
 build=build/fuzz
-all_targets=(annotation_reader_fuzz settings_reader_fuzz)
+all_targets=(annotation_reader_fuzz settings_reader_fuzz image_reader_fuzz)
 targets=("$@")
 ((${#targets[@]})) || targets=("${all_targets[@]}")
 
@@ -27,6 +28,10 @@ cmake --build "$build" --target "${targets[@]}"
 mkdir -p "$build/findings"
 for target in "${targets[@]}"; do
   seeds=fuzz/corpus/${target%_reader_fuzz}
+  if [[ $target == image_reader_fuzz ]]; then
+    seeds=$build/seeds/image
+    tools/image-samples.sh "$seeds"
+  fi
   corpus=$build/corpus/${target%_reader_fuzz}
   log=$build/$target.log
   mkdir -p "$corpus"

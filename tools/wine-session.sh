@@ -111,8 +111,10 @@ LW_FONT_MAP=(
     "seguisym.ttf  /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 )
 
-# GDI looks fonts up by family name, and the copied files keep their own family names.
-lw__write_font_substitutes() {
+# What a new prefix gets in its registry. GDI looks fonts up by family name, and the copied files keep their own
+# family names. Managed=N: Xvfb has no window manager, and Wine waits about 2 s for one whenever a managed window
+# goes away (every overlay close); unmanaged windows are Wine's own business.
+lw__write_prefix_registry() {
     local reg_file="$1"
     cat >"$reg_file" <<'EOF'
 REGEDIT4
@@ -122,8 +124,14 @@ REGEDIT4
 "Segoe UI Semibold"="Liberation Sans"
 "Segoe UI Symbol"="DejaVu Sans"
 "Arial"="Liberation Sans"
+
+[HKEY_CURRENT_USER\Software\Wine\X11 Driver]
+"Managed"="N"
 EOF
 }
+
+# Raised whenever lw__write_prefix_registry changes, so that prefixes made before are made again.
+LW_PREFIX_VERSION=2
 
 # Creates or reuses <build-dir>/wineprefix, puts the fonts in, and leaves a persistent wineserver running.
 # Call lw_xvfb_start first: Wine's desktop process keeps the DISPLAY of the process that started it.
@@ -143,7 +151,7 @@ lw_wine_prepare() {
     wineserver -w </dev/null >/dev/null 2>&1 || true
 
     # The stamp is written last, so a creation that was interrupted starts over.
-    if [[ -f "$prefix/.lumiwren-ready" ]]; then
+    if [[ "$(cat "$prefix/.lumiwren-ready" 2>/dev/null)" == "$LW_PREFIX_VERSION" ]]; then
         lw__say "prefix $prefix reused"
     else
         started=$SECONDS
@@ -152,13 +160,13 @@ lw_wine_prepare() {
             lw__say "wineboot failed for $prefix" >&2
             return 1
         fi
-        lw__write_font_substitutes "$prefix/drive_c/lumiwren-fonts.reg"
-        wine regedit /S 'C:\lumiwren-fonts.reg' </dev/null >/dev/null 2>&1 || true
-        rm -f "$prefix/drive_c/lumiwren-fonts.reg"
+        lw__write_prefix_registry "$prefix/drive_c/lumiwren-prefix.reg"
+        wine regedit /S 'C:\lumiwren-prefix.reg' </dev/null >/dev/null 2>&1 || true
+        rm -f "$prefix/drive_c/lumiwren-prefix.reg"
         # The server writes the registry when it ends; -k ends it now instead of after its idle timeout.
         wineserver -k </dev/null >/dev/null 2>&1 || true
         wineserver -w </dev/null >/dev/null 2>&1 || true
-        touch "$prefix/.lumiwren-ready"
+        printf '%s' "$LW_PREFIX_VERSION" >"$prefix/.lumiwren-ready"
         lw__say "prefix $prefix created in $((SECONDS - started)) s"
     fi
 

@@ -13,14 +13,18 @@ enum class HookMode : uint8_t {
 // Read by the keyboard hook on every key event. Write it through set_hook_mode, never directly.
 inline std::atomic<uint8_t> HOOK_MODE{0};
 
-// A hotkey's key-down was handled and its key is still down: repeats are swallowed without a command.
+// A hotkey's key-down was handled and its key is still down: repeats are swallowed without a command. Only the
+// keyboard thread writes it.
 inline std::atomic<bool> HOTKEY_LATCH{false};
 
-// Returning to Idle clears the latch, so a press whose key-up the hook never saw cannot eat the next press.
-// The latch is cleared before the mode changes: the hook only sets it in Idle, so a press arriving right after
-// the change keeps its latch.
+// The mode returned to Idle since the hook's last event: at its next event the hook clears the latch when the
+// latched key is no longer down, so a press whose key-up it never saw cannot eat the next press, while a key
+// still held keeps its repeats swallowed (they would start a new capture right after the last one ended).
+inline std::atomic<bool> HOTKEY_LATCH_REVIEW{false};
+
+// The review is asked for before the mode changes, so the first event in Idle already sees it.
 inline void set_hook_mode(HookMode mode) {
-    if (mode == HookMode::Idle) HOTKEY_LATCH.exchange(false);
+    if (mode == HookMode::Idle) HOTKEY_LATCH_REVIEW.exchange(true);
     HOOK_MODE.exchange(static_cast<uint8_t>(mode));
 }
 

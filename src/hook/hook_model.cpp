@@ -23,7 +23,7 @@ HookDecision forward(const KeyEvent& key) {
 HookDecision record(const KeyEvent& key, HookKeys& keys) {
     if (!key.down) return {.swallow = true};
     keys.swallow_key_up_vk = key.chord.vk;
-    // Leaving the recording returns the hook to Idle, which clears the latch.
+    // A recording ends with this key's key-down, which is no hotkey press: nothing stays latched.
     keys.latch = false;
     const Hotkey& h = key.chord;
     const bool cancel = h.vk == VK_ESC && !h.ctrl && !h.shift && !h.alt;
@@ -49,6 +49,7 @@ HookDecision match(const HookInputs& inputs, const KeyEvent& key, const Before& 
     if (key.down) {
         HookDecision decision{.swallow = true, .send_dummy_key = key.chord.alt || key.chord.win};
         keys.latch = true;
+        keys.latch_vk = vk;
         if (!before.latch) decision.command = command;  // else an auto-repeat
         return decision;
     }
@@ -64,6 +65,7 @@ bool is_modifier_vk(uint32_t vk) {
 }
 
 HookDecision decide_hook_key(const HookInputs& inputs, const KeyEvent& key, HookKeys& keys) {
+    if (inputs.review_latch && !inputs.latch_key_down) keys.latch = false;
     const uint32_t vk = key.chord.vk;
     if (is_modifier_vk(vk) || vk == DUMMY_VK) return {};
 
@@ -75,15 +77,12 @@ HookDecision decide_hook_key(const HookInputs& inputs, const KeyEvent& key, Hook
         keys.latch = false;
 
     switch (static_cast<HookMode>(inputs.mode)) {
-    case HookMode::Overlay:
-        return forward(key);
-    case HookMode::Scrolling:
-        if (vk == VK_ESC || vk == VK_ENTER) return forward(key);
-        return {};
-    case HookMode::RecordHotkey:
-        return record(key, keys);
-    case HookMode::Idle:
-        break;
+        case HookMode::Overlay: return forward(key);
+        case HookMode::Scrolling:
+            if (vk == VK_ESC || vk == VK_ENTER) return forward(key);
+            return {};
+        case HookMode::RecordHotkey: return record(key, keys);
+        case HookMode::Idle: break;
     }
     return match(inputs, key, before, keys);
 }

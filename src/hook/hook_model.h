@@ -20,15 +20,16 @@ bool is_modifier_vk(uint32_t vk);
 
 // One event of the low-level keyboard hook.
 struct KeyEvent {
-    Hotkey chord;  // the event's virtual key with the modifiers held at that moment
+    Hotkey chord;       // the event's virtual key with the modifiers held at that moment
     bool down = false;  // WM_KEYDOWN or WM_SYSKEYDOWN; auto-repeats arrive as further key-downs
 };
 
 // What the keyboard thread remembers between events; only that thread touches it.
 struct HookKeys {
-    bool latch = false;  // mirrors HOTKEY_LATCH: a hotkey's key-down was handled and its key is still down
+    bool latch = false;              // mirrors HOTKEY_LATCH: a hotkey's key-down was handled and its key is still down
+    uint32_t latch_vk = 0;           // the key of that key-down
     uint32_t swallow_key_up_vk = 0;  // after a recorded chord its key-up is swallowed too; 0: none
-    std::bitset<256> held;  // keys whose key-down the hook saw, in any mode, and whose key-up it has not seen
+    std::bitset<256> held;           // keys whose key-down the hook saw, in any mode, and whose key-up it has not seen
 };
 
 // A key-down forwarded to the capture window as WM_OVERLAY_KEY.
@@ -57,13 +58,16 @@ struct HookDecision {
 
 // What the hook reads of the rest of the program for one event.
 struct HookInputs {
-    uint8_t mode = 0;  // HOOK_MODE
+    uint8_t mode = 0;                  // HOOK_MODE
     std::optional<HotkeySet> hotkeys;  // HOTKEYS
-    bool has_tray_window = false;  // no hotkey is swallowed when nothing would receive its command
+    bool has_tray_window = false;      // no hotkey is swallowed when nothing would receive its command
+    bool review_latch = false;         // HOTKEY_LATCH_REVIEW was set: the mode returned to Idle since the last event
+    bool latch_key_down = false;       // for the review: the system holds keys.latch_vk down, this event not counted
 };
 
 // Decides one key event and updates keys.
 // Idle: a matched hotkey posts its command once per press. A key-up posts only when the hook saw no key-down of
 // that key at all (the key-down went elsewhere); a chord whose key-down passed on unmatched (Ctrl+Print Screen
-// with Ctrl released first) starts nothing. The key-up of any hotkey's key clears the latch in every mode.
+// with Ctrl released first) starts nothing. The key-up of any hotkey's key clears the latch in every mode; a
+// review (the return to Idle) clears it when its key is no longer down.
 HookDecision decide_hook_key(const HookInputs& inputs, const KeyEvent& key, HookKeys& keys);

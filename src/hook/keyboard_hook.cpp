@@ -31,10 +31,11 @@ HWND tray_window() {
 HHOOK install_hook(HINSTANCE module) { return SetWindowsHookExW(WH_KEYBOARD_LL, keyboard_hook_proc, module, 0); }
 
 void report_hook_failure() {
-    send_event(event::Error{std::string(tr("Die Tastenkürzel konnten nicht eingerichtet werden. Screenshots sind "
-                                           "weiterhin über das Tray-Symbol möglich.",
-                                           "The keyboard shortcuts could not be set up. Screenshots are still "
-                                           "available from the tray icon."))});
+    send_event(
+        event::Error{std::string(tr("Die Tastenkürzel konnten nicht eingerichtet werden. Screenshots sind "
+                                    "weiterhin über das Tray-Symbol möglich.",
+                                    "The keyboard shortcuts could not be set up. Screenshots are still "
+                                    "available from the tray icon."))});
 }
 
 void hook_thread() {
@@ -89,14 +90,17 @@ LRESULT CALLBACK keyboard_hook_proc(int code, WPARAM wparam, LPARAM lparam) {
     const KeyEvent key{.chord = current_key_state(info->vkCode),
                        .down = wparam == WM_KEYDOWN || wparam == WM_SYSKEYDOWN};
     HWND tray = tray_window();
-    const HookInputs inputs{.mode = HOOK_MODE.load(), .hotkeys = copy_hotkeys(), .has_tray_window = tray != nullptr};
-
-    // Other threads only ever clear the latch (set_hook_mode), so it is written back only when this event
-    // changed it; a blind store could undo such a clear.
-    HOOK_KEYS.latch = HOTKEY_LATCH.load();
-    const bool latch_before = HOOK_KEYS.latch;
+    const bool review = HOTKEY_LATCH_REVIEW.exchange(false);
+    // A low-level hook runs before the system records its event, so the key state is the one before it: a held
+    // key's auto-repeat finds it down, the first press after a key-up the hook never saw finds it up.
+    const HookInputs inputs{
+        .mode = HOOK_MODE.load(),
+        .hotkeys = copy_hotkeys(),
+        .has_tray_window = tray != nullptr,
+        .review_latch = review,
+        .latch_key_down = review && HOOK_KEYS.latch_vk != 0 && is_key_held(static_cast<int>(HOOK_KEYS.latch_vk))};
     const HookDecision decision = decide_hook_key(inputs, key, HOOK_KEYS);
-    if (HOOK_KEYS.latch != latch_before) HOTKEY_LATCH.exchange(HOOK_KEYS.latch);
+    HOTKEY_LATCH.exchange(HOOK_KEYS.latch);
 
     if (decision.send_dummy_key) send_dummy_key();
     if (decision.command) PostMessageW(tray, WM_TRAY_COMMAND, static_cast<WPARAM>(*decision.command), 0);

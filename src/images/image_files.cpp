@@ -13,6 +13,7 @@
 #include <system_error>
 #include <type_traits>
 
+#include "images/decoders.h"
 #include "images/file_open.h"
 #include "images/file_replace.h"
 #include "images/gif_encoder.h"
@@ -180,58 +181,30 @@ Result<RgbaBitmap> decode_png_file(std::span<const uint8_t> bytes) {
     return Result<RgbaBitmap>::failure(unreadable("PNG"));
 }
 
-// stb_image 2.27 (Debian 12's) builds a Huffman table from its 16 code counts without checking that they add up
-// to at most 256, and so writes beyond its tables for a crafted file; later versions refuse such a table. This
-// walks the markers as stb does (segments by their length, scans up to the next marker, the tables of a DHT read
-// on even past the segment's end, bytes beyond the data as zero) and refuses a file with such a table, before stb
-// sees it, so also before stbi_info, which reads the tables before the frame header. Data not starting with 0xFF
-// is no JPEG to stb.
-bool has_only_valid_huffman_tables(std::span<const uint8_t> jpeg) {
-    const auto byte_at = [&](size_t at) -> unsigned { return at < jpeg.size() ? jpeg[at] : 0; };
-    if (jpeg.empty() || jpeg[0] != 0xff) return true;
-    for (size_t at = 0; at + 1 < jpeg.size();) {
-        const unsigned marker = jpeg[at + 1];
-        if (jpeg[at] != 0xff || marker == 0xff) {
-            ++at;  // entropy-coded data, or fill bytes before a marker
-        } else if (marker == 0xd9) {
-            return true;  // end of image
-        } else if (marker == 0x00 || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd8)) {
-            at += 2;  // stuffed byte, TEM, restart markers, start of image: no length follows
-        } else {
-            const size_t length = byte_at(at + 2) << 8 | byte_at(at + 3);
-            if (marker == 0xc4) {
-                size_t table = at + 4;
-                for (int64_t left = static_cast<int64_t>(length) - 2; left > 0 && table < jpeg.size();) {
-                    unsigned codes = 0;
-                    for (size_t i = 1; i <= 16; ++i) codes += byte_at(table + i);
-                    if (codes > 256) return false;
-                    table += 17 + codes;
-                    left -= 17 + codes;
-                }
-            }
-            at += 2 + length;
-        }
-    }
-    return true;
-}
-
 struct StbImageFree {
     void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
 };
 
-Result<RgbaBitmap> decode_with_stb(std::span<const uint8_t> bytes, std::string_view format) {
+// stb's BMP decoder is the one of its decoders that held up under fuzzing; the build compiles no other.
+Result<RgbaBitmap> decode_bmp(std::span<const uint8_t> bytes) {
     using R = Result<RgbaBitmap>;
+    constexpr std::string_view format = "BMP";
     if (bytes.size() > INT_MAX) return R::failure(unreadable(format));
     const auto* data = bytes.data();
     const int length = static_cast<int>(bytes.size());
-    if (!has_only_valid_huffman_tables(bytes)) return R::failure(unreadable(format));
     int width = 0, height = 0, components = 0;
     // Only the header: the size is checked before stb allocates the pixels.
     if (!stbi_info_from_memory(data, length, &width, &height, &components) || width <= 0 || height <= 0)
         return R::failure(unreadable(format));
     if (uint64_t(width) * uint64_t(height) > MAX_DECODED_PIXELS) return R::failure(too_large(width, height));
+    // stb reads missing rows as black after allocating the whole image; a file shorter than its rows (all but the
+    // last at least width × bits / 8 bytes) is refused first. Bits per pixel: after a 12-byte core header at file
+    // offset 24, else at 28; stb reads bytes beyond the end as 0, and so does this.
+    const auto byte_at = [&](size_t at) -> unsigned { return at < bytes.size() ? bytes[at] : 0; };
+    const unsigned bits = byte_at(14) == 12 ? byte_at(24) | byte_at(25) << 8 : byte_at(28) | byte_at(29) << 8;
+    if (uint64_t(width) * bits / 8 * uint64_t(height - 1) > bytes.size()) return R::failure(unreadable(format));
     const std::unique_ptr<stbi_uc, StbImageFree> pixels(
-        stbi_load_from_memory(data, length, &width, &height, &components, 4));  // a GIF's first frame
+        stbi_load_from_memory(data, length, &width, &height, &components, 4));
     if (!pixels) return R::failure(unreadable(format));
     const size_t size = size_t(width) * size_t(height) * 4;
     return R::success(
@@ -250,12 +223,15 @@ Result<RgbaBitmap> decode_webp(std::span<const uint8_t> bytes) {
     return R::success(std::move(image));
 }
 
-std::string format_name(std::string_view extension) {
-    if (extension == "jpg" || extension == "jpeg") return "JPEG";
-    if (extension == "webp") return "WebP";
-    std::string name(extension);
-    for (char& c : name) c = static_cast<char>(c - 'a' + 'A');
-    return name;
+Result<RgbaBitmap> decoded_result(Decoded decoded, std::string_view format) {
+    using R = Result<RgbaBitmap>;
+    if (decoded.image) return R::success(std::move(*decoded.image));
+    switch (decoded.error) {
+        case DecodeError::TooLarge: return R::failure(too_large(decoded.width, decoded.height));
+        case DecodeError::OutOfMemory: return R::failure(out_of_memory());
+        case DecodeError::Unreadable: break;
+    }
+    return R::failure(unreadable(format));
 }
 
 }  // namespace
@@ -300,8 +276,9 @@ Result<> save_image_file(const RgbaBitmap& image, const std::filesystem::path& p
 Result<RgbaBitmap> decode_image(std::span<const uint8_t> bytes, std::string_view extension) {
     try {
         if (extension == "png") return decode_png_file(bytes);
-        if (extension == "jpg" || extension == "jpeg" || extension == "bmp" || extension == "gif")
-            return decode_with_stb(bytes, format_name(extension));
+        if (extension == "jpg" || extension == "jpeg") return decoded_result(decode_jpeg(bytes), "JPEG");
+        if (extension == "gif") return decoded_result(decode_gif(bytes), "GIF");
+        if (extension == "bmp") return decode_bmp(bytes);
         if (extension == "webp") return decode_webp(bytes);
         return Result<RgbaBitmap>::failure(unsupported_format(extension));
     } catch (const std::bad_alloc&) {

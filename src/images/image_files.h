@@ -12,8 +12,9 @@
 // Image files by extension. Formats written: "png" (RGBA, as write_png), "jpg"/"jpeg" (baseline JFIF, quality 92,
 // no chroma subsampling, alpha dropped with RGB unchanged, 1 to 65,535 pixels on a side), "bmp" (24-bit, alpha
 // dropped the same way), "webp" (lossless, RGB of transparent pixels kept), "gif" (see gif_encoder.h). Read: the
-// same, GIF as its first frame. Every decoder refuses an image announcing more than MAX_DECODED_PIXELS before it
-// allocates for it.
+// same, JPEG with libjpeg-turbo and GIF (its first frame) with giflib (decoders.h), BMP with stb_image. Every
+// decoder refuses an image announcing more than MAX_DECODED_PIXELS before it allocates for it, and JPEG and BMP
+// files far shorter than their pixels before allocating too.
 
 // The lower-cased text after the last dot of the path's last component; empty when there is none, when the only
 // dot is the component's first character (".png") or when it ends in a dot. Bild.JPG gives "jpg", a.b.png "png",

@@ -5,6 +5,8 @@
 #include <system_error>
 #include <vector>
 
+#include "overlay/icon_glyphs.h"
+
 #include "settings/json_text.h"
 #include "settings/system.h"
 
@@ -29,10 +31,24 @@ ScreenRect intersection(const ScreenRect& a, const ScreenRect& b) {
     return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
 }
 
+UINT text_format(const SceneText& text) {
+    return text.centred ? DT_CENTER | DT_VCENTER | DT_SINGLELINE : DT_VCENTER | DT_SINGLELINE;
+}
+
 void draw_text(HDC dc, const SceneText& text) {
     const OwnedFont font = create_overlay_font(text.font);
-    const UINT format = text.centred ? DT_CENTER | DT_VCENTER | DT_SINGLELINE : DT_VCENTER | DT_SINGLELINE;
-    gdi_draw_text(dc, font.get(), text.text, win_rect(text.rect), colorref(text.color), format);
+    gdi_draw_text(dc, font.get(), text.text, win_rect(text.rect), colorref(text.color), text_format(text));
+}
+
+// GDI draws a missing glyph as the font's empty box; GGI_MARK_NONEXISTING_GLYPHS tells it apart from a real one.
+bool font_has_glyphs(HDC dc, HFONT font, const std::wstring& text) {
+    if (text.empty()) return false;
+    std::vector<WORD> indices(text.size());
+    const HGDIOBJ previous = SelectObject(dc, font);
+    const DWORD converted =
+        GetGlyphIndicesW(dc, text.c_str(), static_cast<int>(text.size()), indices.data(), GGI_MARK_NONEXISTING_GLYPHS);
+    SelectObject(dc, previous);
+    return converted != GDI_ERROR && std::ranges::none_of(indices, [](WORD index) { return index == 0xFFFF; });
 }
 
 void draw_toolbar(HDC dc, const SceneToolbar& toolbar) {
@@ -40,7 +56,8 @@ void draw_toolbar(HDC dc, const SceneToolbar& toolbar) {
     gdi_draw_box(dc, toolbar.frame);
     for (const SceneButton& button : toolbar.buttons) {
         gdi_draw_box(dc, button.box);
-        draw_text(dc, button.glyph);
+        gdi_draw_icon(dc, button.glyph.font, button.glyph.text, button.label ? button.label->text : "",
+                      win_rect(button.glyph.rect), colorref(button.glyph.color), text_format(button.glyph));
         if (button.label) draw_text(dc, *button.label);
     }
 }
@@ -71,6 +88,26 @@ void gdi_draw_text(HDC dc, HFONT font, std::string_view text, RECT rect, COLORRE
     SetTextColor(dc, colour);
     DrawTextW(dc, wide.data(), static_cast<int>(wide.size()), &rect, format | DT_NOPREFIX);
     SelectObject(dc, previous);
+}
+
+void gdi_draw_icon(HDC dc, const TextFont& font, std::string_view icon, std::string_view label, RECT rect,
+                   COLORREF colour, UINT format) {
+    const OwnedFont icon_font = create_overlay_font(font);
+    const std::wstring wide = wide_from_utf8(icon);
+    if (font_has_glyphs(dc, icon_font.get(), wide)) {
+        gdi_draw_text(dc, icon_font.get(), icon, rect, colour, format);
+        return;
+    }
+    // The icon font's characters lie in the private use area, one UTF-16 unit each.
+    const char32_t code_point = wide.size() == 1 ? static_cast<char32_t>(wide[0]) : 0;
+    const OwnedFont interface_font =
+        create_overlay_font({.icon = false, .height_px = font.height_px, .weight = font.weight});
+    const std::vector<std::string> candidates = icon_substitutes(code_point, label);
+    const auto drawable = std::ranges::find_if(candidates, [&](const std::string& candidate) {
+        return font_has_glyphs(dc, interface_font.get(), wide_from_utf8(candidate));
+    });
+    gdi_draw_text(dc, interface_font.get(), drawable != candidates.end() ? *drawable : candidates.back(), rect, colour,
+                  format);
 }
 
 SIZE gdi_text_extent(HDC dc, HFONT font, std::string_view text) {

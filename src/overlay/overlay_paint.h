@@ -16,6 +16,12 @@ using OwnedFont = Owned<HFONT, DeleteObject>;  // CreateFontW
 // background. Leaves the DC's background mode and text colour as set; the previous font is selected back.
 void gdi_draw_text(HDC dc, HFONT font, std::string_view text, RECT rect, COLORREF colour, UINT format);
 
+// One icon of the icon font (icon: its one character, UTF-8) drawn like gdi_draw_text. Where the icon font lacks
+// it (GetGlyphIndicesW finds no glyph), the first of icon_substitutes(icon, label) that the interface font has,
+// at the same height and weight in the same rectangle, so no button changes its size.
+void gdi_draw_icon(HDC dc, const TextFont& font, std::string_view icon, std::string_view label, RECT rect,
+                   COLORREF colour, UINT format);
+
 // The extent of UTF-8 text in font on dc.
 SIZE gdi_text_extent(HDC dc, HFONT font, std::string_view text);
 

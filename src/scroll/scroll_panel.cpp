@@ -72,11 +72,8 @@ void paint_panel(HWND hwnd, ScrollPanelState& state) {
     constexpr UINT CENTRED = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
     const bool cancel_hovered = state.hovered == ScrollPanelButton::Cancel;
     round_box(dc, layout.cancel, layout.button_corner, cancel_hovered ? CANCEL_HOVERED_FILL : WHITE, std::nullopt);
-    {
-        const OwnedFont font = create_overlay_font({true, layout.cancel_glyph_height_px, 400});
-        gdi_draw_text(dc, font.get(), utf8_of(CANCEL_GLYPH), win_rect(layout.cancel),
-                      cancel_hovered ? CANCEL_HOVERED_GLYPH : TEXT, CENTRED);
-    }
+    gdi_draw_icon(dc, {true, layout.cancel_glyph_height_px, 400}, utf8_of(CANCEL_GLYPH), "", win_rect(layout.cancel),
+                  cancel_hovered ? CANCEL_HOVERED_GLYPH : TEXT, CENTRED);
     const bool done_hovered = state.hovered == ScrollPanelButton::Done;
     round_box(dc, layout.done, layout.button_corner, done_hovered ? ACCENT_HOVERED : ACCENT, std::nullopt);
     {

@@ -56,8 +56,11 @@ TrayMenuAction tray_menu_action(uint32_t chosen) {
 }
 
 TrayIconAction tray_icon_action(TrayClickState& state, uint16_t event) {
+    // Only a button-up has a partner; a keyboard request's WM_CONTEXTMENU never does, so it leaves nothing
+    // pending that could swallow the next click.
+    const bool partner = event == ICON_EVENT_CONTEXTMENU && state.context_menu_pending;
+    state.context_menu_pending = event == ICON_EVENT_RBUTTONUP;
     if (!is_menu_event(event)) {
-        state.pair_opener = 0;
         switch (event) {
             case ICON_EVENT_LBUTTONUP:
             case ICON_EVENT_SELECT:
@@ -66,11 +69,6 @@ TrayIconAction tray_icon_action(TrayClickState& state, uint16_t event) {
             default: return TrayIconAction::Nothing;
         }
     }
-    if (state.pair_opener != 0 && state.pair_opener != event) {
-        state.pair_opener = 0;
-        return TrayIconAction::Nothing;
-    }
-    if (state.menu_open) return TrayIconAction::Nothing;
-    state.pair_opener = event;
+    if (partner || state.menu_open) return TrayIconAction::Nothing;
     return TrayIconAction::ShowMenu;
 }

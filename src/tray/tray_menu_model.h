@@ -70,13 +70,15 @@ enum class TrayIconAction : uint8_t { Nothing, ShowMenu, ShowEditor, RevealLastV
 
 // The tray window's memory of the icon's right-clicks.
 struct TrayClickState {
-    uint16_t pair_opener = 0;  // the menu event that opened the menu last, while no other event followed it
-    bool menu_open = false;    // set by the caller for the time the menu is shown
+    bool context_menu_pending = false;  // a button-up opened the menu; its click's WM_CONTEXTMENU may follow
+    bool menu_open = false;             // set by the caller for the time the menu is shown
 };
 
 // One right-click arrives as WM_RBUTTONUP followed by WM_CONTEXTMENU under icon version 4, as WM_RBUTTONUP alone
 // when the shell kept the old version, and the keyboard's menu request as WM_CONTEXTMENU alone. The menu opens
-// on the first of the two; the other one right after it (no event in between) belongs to the same click and is
-// dropped. A request while the menu is open is dropped too: the menu's modal loop dispatches the shell's callbacks.
-// A left click may come as WM_LBUTTONUP and NIN_SELECT; each shows the editor, which is harmless twice.
+// on the button-up; a WM_CONTEXTMENU right after one (no other event in between) belongs to the same click and
+// is dropped, any other WM_CONTEXTMENU opens the menu. So every right-click and every keyboard request opens one
+// menu, whatever came before. A request while the menu is open is dropped: the menu's modal loop dispatches the
+// shell's callbacks. A left click may come as WM_LBUTTONUP and NIN_SELECT; each shows the editor, which is
+// harmless twice.
 TrayIconAction tray_icon_action(TrayClickState& state, uint16_t event);

@@ -26,7 +26,8 @@ constexpr UINT LEFT_ALIGNED = DT_VCENTER | DT_SINGLELINE;
 
 void draw_button(HDC dc, const SceneButton& button) {
     gdi_draw_box(dc, button.box);
-    draw_text(dc, button.glyph, CENTRED);
+    gdi_draw_icon(dc, button.glyph.font, button.glyph.text, button.label ? button.label->text : "",
+                  win_rect(button.glyph.rect), colorref(button.glyph.color), CENTRED);
     if (button.label) draw_text(dc, *button.label, button.label->centred ? CENTRED : LEFT_ALIGNED);
 }
 

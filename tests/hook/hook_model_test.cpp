@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bitset>
 #include <string>
 #include <vector>
 
@@ -66,8 +67,7 @@ TEST(HookDecisions, SingleEventPerMode) {
         {"idle no tray window: key-up passes", IDLE, up(chord(PRINT)), PASS, true, false},
         {"idle left ctrl passes", IDLE, down(chord(LEFT_CTRL, true)), PASS},
         {"overlay letter with ctrl+shift", OVERLAY, down(chord(KEY_A, true, true)), forwarded(KEY_A, 3)},
-        {"overlay alt reported, win not", OVERLAY, down(chord(KEY_A, false, false, true, true)),
-         forwarded(KEY_A, 4)},
+        {"overlay alt reported, win not", OVERLAY, down(chord(KEY_A, false, false, true, true)), forwarded(KEY_A, 4)},
         {"overlay print is forwarded, not matched", OVERLAY, down(chord(PRINT)), forwarded(PRINT, 0)},
         {"overlay key-up swallowed silently", OVERLAY, up(chord(KEY_A)), SWALLOW},
         {"overlay left ctrl passes", OVERLAY, down(chord(LEFT_CTRL, true)), PASS},
@@ -81,8 +81,7 @@ TEST(HookDecisions, SingleEventPerMode) {
         {"scrolling print not matched", SCROLLING, down(chord(PRINT)), PASS},
         {"record ctrl+k", RECORD, down(chord(KEY_K, true)), recorded(chord(KEY_K, true))},
         {"record plain esc cancels", RECORD, down(chord(ESC)), recorded(std::nullopt)},
-        {"record win+esc still cancels", RECORD, down(chord(ESC, false, false, false, true)),
-         recorded(std::nullopt)},
+        {"record win+esc still cancels", RECORD, down(chord(ESC, false, false, false, true)), recorded(std::nullopt)},
         {"record shift+esc", RECORD, down(chord(ESC, false, true)), recorded(chord(ESC, false, true))},
         {"record ctrl alone waits", RECORD, down(chord(LEFT_CTRL, true)), PASS},
         {"record key-up swallowed", RECORD, up(chord(KEY_K)), SWALLOW},
@@ -96,17 +95,24 @@ TEST(HookDecisions, SingleEventPerMode) {
     }
 }
 
-// Feeds events through one hook state, the way the keyboard thread does.
+// Feeds events through one hook state, the way the keyboard thread does, and keeps the system's key state.
 struct Hook {
     HookKeys keys;
     HookInputs inputs{.mode = IDLE, .hotkeys = DEFAULT_HOTKEYS, .has_tray_window = true};
+    std::bitset<256> down_keys;  // what the system holds down
 
-    HookDecision operator()(const KeyEvent& key) { return decide_hook_key(inputs, key, keys); }
+    HookDecision operator()(const KeyEvent& key) {
+        inputs.latch_key_down = down_keys.test(keys.latch_vk);
+        const HookDecision decision = decide_hook_key(inputs, key, keys);
+        inputs.review_latch = false;  // the hook takes the review with its next event
+        down_keys.set(key.chord.vk, key.down);
+        return decision;
+    }
     void set_mode(uint8_t mode) {
-        // set_hook_mode(Idle) clears HOTKEY_LATCH, which the hook reads back before each event.
-        if (mode == IDLE) keys.latch = false;
+        if (mode == IDLE) inputs.review_latch = true;  // set_hook_mode(Idle) sets HOTKEY_LATCH_REVIEW
         inputs.mode = mode;
     }
+    void release_unseen(uint32_t vk) { down_keys.reset(vk); }  // a key-up that never reached the hook
 };
 
 TEST(HookDecisions, HeldHotkeyPostsOncePerPress) {
@@ -147,8 +153,29 @@ TEST(HookDecisions, ReturnToIdleClearsALatchWhoseKeyUpWasLost) {
     Hook hook;
     EXPECT_EQ(hook(down(chord(PRINT))), post(TrayCommand::Screenshot));
     hook.set_mode(OVERLAY);
-    hook.set_mode(IDLE);  // the key-up never reached the hook
+    hook.release_unseen(PRINT);
+    hook.set_mode(IDLE);
     EXPECT_EQ(hook(down(chord(PRINT))), post(TrayCommand::Screenshot));
+}
+
+// Print Screen held while the overlay ends: its repeats go on arriving, and none may start the next capture.
+TEST(HookDecisions, KeyHeldAcrossTheReturnToIdleStaysLatchedUntilItsRelease) {
+    for (const bool modifier_first : {false, true}) {
+        Hook hook;
+        EXPECT_EQ(hook(down(chord(PRINT))), post(TrayCommand::Screenshot));
+        hook.set_mode(OVERLAY);
+        EXPECT_EQ(hook(down(chord(PRINT))), forwarded(PRINT, 0));
+        hook.set_mode(IDLE);
+        // The first event after the return may be another key's.
+        if (modifier_first) {
+            EXPECT_EQ(hook(down(chord(LEFT_CTRL, true))), PASS);
+            EXPECT_EQ(hook(up(chord(LEFT_CTRL))), PASS);
+        }
+        EXPECT_EQ(hook(down(chord(PRINT))), SWALLOW) << modifier_first;
+        EXPECT_EQ(hook(down(chord(PRINT))), SWALLOW) << modifier_first;
+        EXPECT_EQ(hook(up(chord(PRINT))), SWALLOW) << modifier_first;
+        EXPECT_EQ(hook(down(chord(PRINT))), post(TrayCommand::Screenshot)) << "the next press, " << modifier_first;
+    }
 }
 
 TEST(HookDecisions, ChordWithModifierReleasedFirstStartsNothing) {
@@ -203,13 +230,17 @@ TEST(HookDecisions, RecordingAHotkeysKeyDoesNotStartItsCommand) {
     EXPECT_EQ(hook(up(chord(PRINT))), SWALLOW);
 }
 
-TEST(HookMode, ReturnToIdleClearsTheLatch) {
+TEST(HookMode, ReturnToIdleAsksTheHookToReviewTheLatch) {
     HOTKEY_LATCH = true;
+    HOTKEY_LATCH_REVIEW = false;
     set_hook_mode(HookMode::Overlay);
-    EXPECT_TRUE(HOTKEY_LATCH);
+    EXPECT_FALSE(HOTKEY_LATCH_REVIEW);
     set_hook_mode(HookMode::Idle);
-    EXPECT_FALSE(HOTKEY_LATCH);
+    EXPECT_TRUE(HOTKEY_LATCH_REVIEW);
+    EXPECT_TRUE(HOTKEY_LATCH) << "only the hook, which knows the key, clears it";
     EXPECT_EQ(HOOK_MODE, 0);
+    HOTKEY_LATCH = false;
+    HOTKEY_LATCH_REVIEW = false;
 }
 
 TEST(Hotkeys, RegistrationModifiers) {

@@ -292,7 +292,7 @@ TEST(DecodeImage, JpegWithOversizedHuffmanTableIsRefused) {
     crafted.resize(crafted.size() + 256, 0x01);
     crafted.insert(crafted.end(), valid.begin() + 2, valid.end());
     EXPECT_EQ(decode_image(crafted, "jpg").error, "The file is not a readable JPEG image.");
-    EXPECT_EQ(decode_image(crafted, "gif").error, "The file is not a readable GIF image.");  // stb goes by content
+    EXPECT_EQ(decode_image(crafted, "gif").error, "The file is not a readable GIF image.");  // no GIF at all
 
     // The same bytes inside an application segment are no table: the file stays readable.
     std::vector<uint8_t> hidden = {0xff, 0xd8, 0xff, 0xe1, 0x00, 0x15, 0xff, 0xc4, 0x00, 0x13, 0x00};
