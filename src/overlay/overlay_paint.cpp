@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "overlay/icon_glyphs.h"
-
 #include "settings/json_text.h"
 #include "settings/system.h"
 
