@@ -4,7 +4,8 @@
 # A second run with a current cache changes nothing and needs no network.
 #
 # Usage: tools/deps.sh [--host-only] [--jobs N]
-#   --host-only  only install the Debian packages (all the native build needs)
+#   --host-only  only install the Debian packages (the fuzzers need no more; the native build also takes
+#                ImGui's sources from the full run)
 #   --jobs N     parallel compile jobs (default: all cores)
 set -euo pipefail
 
