@@ -40,7 +40,7 @@ while (($#)); do
   case $1 in
     --host-only) HOST_ONLY=1 ;;
     --jobs) JOBS=${2:?--jobs needs a number}; shift ;;
-    -h | --help) sed -n '2,9s/^# \{0,1\}//p' "$SCRIPT"; exit 0 ;;
+    -h | --help) sed -n '2,10s/^# \{0,1\}//p' "$SCRIPT"; exit 0 ;;
     *) die "unknown argument '$1' (see --help)" ;;
   esac
   shift
