@@ -89,7 +89,9 @@ struct AppShell final : ShellApp {
         app->logic(ctx);
     }
     void ui(ShellContext& shell) override {
+        ctx.cursor.reset();
         app->ui(ctx);
+        shell_set_cursor(shell, ctx.cursor);
         for (const ViewportCommand& command : ctx.commands) shell_command(shell, command);
         ctx.commands.clear();
     }
@@ -109,6 +111,7 @@ std::unique_ptr<ShellApp> make_shell_app(ShellContext& shell, bool start_hidden,
         return shell_upload_texture(shell, width, height, rgba, premultiply);
     };
     ctx.textures.release = [&shell](ImTextureID texture) { shell_release_texture(shell, texture); };
+    ctx.textures.premultiplied_blend = shell_premultiplied_blend;
     ctx.host = windows_host(shell);
     result->app = App::create(ctx, start_hidden, std::move(files));
     return result;
