@@ -1,0 +1,234 @@
+// The canvas as a user works it: with a capture of a known pattern open, items drawn, typed, moved and resized
+// with the mouse and keyboard through SendInput, undone and redone, and the image cropped. After each step the
+// clipboard of Ctrl+C must hold exactly what the renderer makes of the entry's image and of the items the entry
+// autosaved, so the canvas's edits are checked through the files a user keeps.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "annotation/annotation_file.h"
+#include "harness.h"
+#include "images/png.h"
+#include "render/render_items.h"
+
+namespace {
+
+using namespace e2e;
+namespace fs = std::filesystem;
+
+constexpr DWORD STEP_TIMEOUT_MS = 8000;
+constexpr uint32_t PATTERN_W = 420, PATTERN_H = 300;
+const std::string ENTRY_ID = "20250101-120000-000";
+
+// Every pixel differs from its neighbours, so a shifted or cropped image shows where it went.
+RgbaBitmap pattern() {
+    RgbaBitmap image{PATTERN_W, PATTERN_H, {}};
+    for (uint32_t y = 0; y < PATTERN_H; ++y)
+        for (uint32_t x = 0; x < PATTERN_W; ++x)
+            image.pixels.insert(image.pixels.end(), {static_cast<uint8_t>(x), static_cast<uint8_t>(y),
+                                                     static_cast<uint8_t>(100 + (x >> 8) * 60), 255});
+    return image;
+}
+
+bool send_inputs(std::vector<INPUT> inputs) {
+    return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
+}
+
+std::optional<RgbaBitmap> clipboard_png() {
+    const UINT format = RegisterClipboardFormatW(L"PNG");
+    if (!IsClipboardFormatAvailable(format) || !OpenClipboard(nullptr)) return std::nullopt;
+    std::optional<RgbaBitmap> image;
+    if (HANDLE data = GetClipboardData(format)) {
+        if (const void* bytes = GlobalLock(data)) {
+            image = read_png({static_cast<const uint8_t*>(bytes), GlobalSize(data)});
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return image;
+}
+
+void empty_clipboard() {
+    ASSERT_TRUE(wait_until([] { return OpenClipboard(nullptr) != FALSE; }, 2000));
+    EmptyClipboard();
+    CloseClipboard();
+}
+
+size_t differing_pixels(const RgbaBitmap& a, const RgbaBitmap& b, int tolerance) {
+    if (a.width != b.width || a.height != b.height) return SIZE_MAX;
+    size_t count = 0;
+    for (size_t i = 0; i < a.pixels.size(); i += 4)
+        for (size_t c = 0; c < 4; ++c)
+            if (std::abs(int(a.pixels[i + c]) - int(b.pixels[i + c])) > tolerance) {
+                ++count;
+                break;
+            }
+    return count;
+}
+
+class CanvasEditor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        history_ = dirs_.localappdata / "Lumiwren" / "Verlauf";
+        fs::create_directories(history_);
+        ASSERT_TRUE(write_png(history_ / (ENTRY_ID + ".png"), pattern()).ok());
+        Launched launched = launch({}, dirs_);
+        ASSERT_TRUE(launched.ok()) << launched.error;
+        process_ = std::move(launched.process);
+        ASSERT_TRUE(wait_until([&] { return (main_ = visible_window(MAIN_CLASS)) != nullptr; }, START_TIMEOUT_MS))
+            << "the main window never showed";
+        SetForegroundWindow(main_);
+        pump_for(800);
+        ASSERT_NO_FATAL_FAILURE(find_image());
+    }
+
+    // The image's top-left pixel on the screen: the canvas shows it at 100 % (it fits), centred.
+    void find_image() {
+        const Shot shot = screenshot_png("canvas-start");
+        ASSERT_TRUE(shot.ok()) << shot.error;
+        const std::optional<RgbaBitmap> screen = read_png_file(shot.path);
+        ASSERT_TRUE(screen);
+        const RgbaBitmap p = pattern();
+        const RECT desk = virtual_screen();
+        for (uint32_t y = 0; y + 2 < screen->height; ++y)
+            for (uint32_t x = 0; x + 2 < screen->width; ++x) {
+                auto at = [&](uint32_t dx, uint32_t dy, uint32_t px, uint32_t py) {
+                    const uint8_t* s = &screen->pixels[((size_t{y} + dy) * screen->width + x + dx) * 4];
+                    const uint8_t* q = &p.pixels[(size_t{py} * p.width + px) * 4];
+                    return s[0] == q[0] && s[1] == q[1] && s[2] == q[2];
+                };
+                if (at(0, 0, 0, 0) && at(1, 0, 1, 0) && at(0, 1, 0, 1) && at(2, 2, 2, 2)) {
+                    origin_ = POINT{desk.left + LONG(x), desk.top + LONG(y)};
+                    return;
+                }
+            }
+        FAIL() << "the pattern is not on the screen";
+    }
+
+    POINT screen_point(float x, float y) const {
+        return POINT{origin_.x + LONG(std::lround(x)), origin_.y + LONG(std::lround(y))};
+    }
+
+    void mouse(POINT at, DWORD flags = 0) {
+        ASSERT_TRUE(send_inputs({mouse_input(at, flags)}));
+        pump_for(60);
+    }
+    // A drag in image pixels, in small steps so that each frame sees a move.
+    void drag(float x0, float y0, float x1, float y1) {
+        mouse(screen_point(x0, y0));
+        mouse(screen_point(x0, y0), MOUSEEVENTF_LEFTDOWN);
+        for (int i = 1; i <= 6; ++i) mouse(screen_point(x0 + (x1 - x0) * i / 6.0f, y0 + (y1 - y0) * i / 6.0f));
+        mouse(screen_point(x1, y1), MOUSEEVENTF_LEFTUP);
+        pump_for(100);
+    }
+    void click(float x, float y) {
+        mouse(screen_point(x, y));
+        mouse(screen_point(x, y), MOUSEEVENTF_LEFTDOWN);
+        mouse(screen_point(x, y), MOUSEEVENTF_LEFTUP);
+        pump_for(100);
+    }
+    void key(WORD vk, UINT modifiers = 0) {
+        ASSERT_TRUE(send_key_chord(vk, modifiers));
+        pump_for(120);
+    }
+
+    // Waits for the entry's annotation file to change, then checks Ctrl+C against the renderer over the entry's
+    // files; returns the items.
+    std::vector<Item> check_step(const char* step, size_t item_count) {
+        const fs::path json = history_ / (ENTRY_ID + ".json");
+        std::optional<std::string> text;
+        const bool written = wait_until(
+            [&] {
+                text = read_file(json);
+                return text && *text != last_json_;
+            },
+            STEP_TIMEOUT_MS);
+        EXPECT_TRUE(written) << step << ": the annotation file was not written";
+        if (!written) return {};
+        last_json_ = *text;
+        std::vector<Item> items = decode_item_list(*text);
+        EXPECT_EQ(items.size(), item_count) << step;
+        pump_for(300);  // a rewritten image follows its annotation file within the same write
+        const std::optional<RgbaBitmap> base = read_png_file(history_ / (ENTRY_ID + ".png"));
+        EXPECT_TRUE(base) << step;
+        if (!base) return items;
+        empty_clipboard();
+        key('C', MOD_CONTROL);
+        std::optional<RgbaBitmap> copied;
+        EXPECT_TRUE(wait_until([&] { return (copied = clipboard_png()).has_value(); }, STEP_TIMEOUT_MS))
+            << step << ": nothing was copied";
+        if (!copied) return items;
+        const RgbaBitmap expected = render_items(*base, items, 1.0f);
+        EXPECT_EQ(differing_pixels(*copied, expected, 0), 0u) << step;
+        return items;
+    }
+
+    TempDirs dirs_;
+    fs::path history_;
+    std::optional<Process> process_;
+    HWND main_ = nullptr;
+    POINT origin_{};
+    std::string last_json_;
+};
+
+TEST_F(CanvasEditor, DrawTypeMoveResizeUndoRedoAndCropAsTheRendererDoes) {
+    key('A');
+    drag(40, 40, 180, 120);
+    std::vector<Item> items = check_step("arrow", 1);
+    ASSERT_EQ(items.size(), 1u);
+    ASSERT_TRUE(std::holds_alternative<Arrow>(items[0].kind));
+    EXPECT_EQ(std::get<Arrow>(items[0].kind).a, (Point{40, 40}));
+
+    key('R');
+    drag(220, 50, 320, 150);
+    items = check_step("box", 2);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(std::get<Rect>(items[1].kind).rect, (Box{220, 50, 320, 150}));
+
+    key('T');
+    click(60, 220);
+    key('H', MOD_SHIFT);
+    key('I');
+    key(VK_ESCAPE);
+    items = check_step("text", 3);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(std::get<Text>(items[2].kind).text, "Hi");
+
+    // Select moves the box by its inside, then resizes it by its bottom-right handle.
+    key('V');
+    drag(270, 100, 280, 120);
+    items = check_step("move", 3);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(std::get<Rect>(items[1].kind).rect, (Box{230, 70, 330, 170}));
+    const std::string moved_json = last_json_;
+    drag(330, 170, 360, 190);
+    items = check_step("resize", 3);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(std::get<Rect>(items[1].kind).rect, (Box{230, 70, 360, 190}));
+    const std::string resized_json = last_json_;
+
+    key('Z', MOD_CONTROL);
+    check_step("undo", 3);
+    EXPECT_EQ(last_json_, moved_json);
+    key('Y', MOD_CONTROL);
+    check_step("redo", 3);
+    EXPECT_EQ(last_json_, resized_json);
+
+    // Crop: the frame's top-left handle dragged in by (20, 10), then Enter.
+    key('C');
+    drag(0, 0, 20, 10);
+    key(VK_RETURN);
+    items = check_step("crop", 3);
+    const std::optional<RgbaBitmap> cropped = read_png_file(history_ / (ENTRY_ID + ".png"));
+    ASSERT_TRUE(cropped);
+    EXPECT_EQ(cropped->width, PATTERN_W - 20);
+    EXPECT_EQ(cropped->height, PATTERN_H - 10);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(std::get<Arrow>(items[0].kind).a, (Point{20, 30}));
+}
+
+}  // namespace
