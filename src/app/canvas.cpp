@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 namespace {
 
 constexpr uint32_t VK_ESCAPE_KEY = 0x1B;
+constexpr char TEXT_EDITOR_PREFIX[] = "##text-editor-";
 constexpr ImU32 ACCENT_COLOR = IM_COL32(0, 150, 155, 255);
 constexpr ImU32 WHITE = IM_COL32(255, 255, 255, 255);
 // The colours the look gives premultiplied, as ImGui's straight ones.
@@ -59,9 +61,13 @@ PointerFacts pointer_facts(ImGuiID widget, bool pressed, const FRect& rect) {
     PointerFacts facts;
     const bool pointer_known = ImGui::IsMousePosValid();
     if (pointer_known) facts.pointer = io.MousePos;
-    facts.hovered =
-        ImGui::IsItemHovered() || (pointer_known && io.MousePos.x >= rect.min_x && io.MousePos.x < rect.max_x &&
-                                   io.MousePos.y >= rect.min_y && io.MousePos.y < rect.max_y);
+    // The floating text editor takes ImGui's hover from the canvas under it (so does no window at all, before
+    // the first layout); a menu or dialog over the canvas keeps it.
+    const bool inside = pointer_known && io.MousePos.x >= rect.min_x && io.MousePos.x < rect.max_x &&
+                        io.MousePos.y >= rect.min_y && io.MousePos.y < rect.max_y;
+    const ImGuiWindow* over = GImGui->HoveredWindow;
+    const bool under_editor = !over || std::strncmp(over->Name, TEXT_EDITOR_PREFIX, sizeof TEXT_EDITOR_PREFIX - 1) == 0;
+    facts.hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) || (inside && under_editor);
     facts.delta = io.MouseDelta;
     facts.middle_down = io.MouseDown[ImGuiMouseButton_Middle];
     facts.shift = io.KeyShift;
@@ -292,7 +298,7 @@ void text_editor(App& app, AppContext& ctx, const ViewTransform& view, ImGuiID w
     bool finish = escape || text_edit_finish_key(ctx.input.key_presses, io.KeyCtrl);
     if (!finish) {
         ImFont* font = editor_font(doc, ctx, layout->font_size);
-        const std::string name = "##text-editor-" + std::to_string(id);
+        const std::string name = TEXT_EDITOR_PREFIX + std::to_string(id);
         ImGui::SetNextWindowPos(layout->pos);
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, vec(0, 0));
         ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);

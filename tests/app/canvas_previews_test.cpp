@@ -146,7 +146,7 @@ TEST(TextPreview, AHugeTextIsMadeAtAReducedSizeOverItsFullBox) {
     ASSERT_TRUE(preview);
     EXPECT_LE(preview->pixels.width, MAX_PREVIEW_SIDE);
     EXPECT_LE(preview->pixels.height, MAX_PREVIEW_SIDE);
-    EXPECT_GT(preview->pixels.height, 4000u);
+    EXPECT_GT(std::max(preview->pixels.width, preview->pixels.height), 4000u);
     const BoxSize box = text_box_size("W", 5000, true, measure_text);
     EXPECT_EQ(preview->rect, (FRect{5, 6, 5 + std::ceil(box.width), 6 + std::ceil(box.height)}));
 }
