@@ -266,8 +266,9 @@ std::optional<PreviewImage> build_preview_image(const Item& item, const RgbaBitm
 void build_previews(App& app, AppContext& ctx) {
     if (!app.document) return;
     Document& doc = *app.document;
-    std::unordered_set<uint64_t> ids;
-    ids.reserve(doc.items.size());
+    // Kept between frames: the per-frame check allocates nothing once it has seen the longest item list.
+    thread_local std::unordered_set<uint64_t> ids;
+    ids.clear();
     for (const Item& item : doc.items) ids.insert(item.id);
     std::erase_if(doc.previews, [&](const auto& entry) {
         return entry.first != EDITOR_FONT_TEXTURE_ID && !ids.contains(entry.first);

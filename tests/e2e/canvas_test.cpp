@@ -4,6 +4,7 @@
 // autosaved, so the canvas's edits are checked through the files a user keeps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -86,8 +87,9 @@ protected:
         ASSERT_NO_FATAL_FAILURE(find_image());
     }
 
-    // The image's top-left pixel on the screen: the canvas shows it at 100 % (it fits), centred.
-    void find_image() {
+    // The image's top-left pixel on the screen, which is pattern pixel (px, py) after a crop: the canvas shows it
+    // at 100 % (it fits), centred.
+    void find_image(uint32_t px = 0, uint32_t py = 0) {
         const Shot shot = screenshot_png("canvas-start");
         ASSERT_TRUE(shot.ok()) << shot.error;
         const std::optional<RgbaBitmap> screen = read_png_file(shot.path);
@@ -96,12 +98,12 @@ protected:
         const RECT desk = virtual_screen();
         for (uint32_t y = 0; y + 2 < screen->height; ++y)
             for (uint32_t x = 0; x + 2 < screen->width; ++x) {
-                auto at = [&](uint32_t dx, uint32_t dy, uint32_t px, uint32_t py) {
+                auto at = [&](uint32_t dx, uint32_t dy, uint32_t qx, uint32_t qy) {
                     const uint8_t* s = &screen->pixels[((size_t{y} + dy) * screen->width + x + dx) * 4];
-                    const uint8_t* q = &p.pixels[(size_t{py} * p.width + px) * 4];
+                    const uint8_t* q = &p.pixels[(size_t{qy} * p.width + qx) * 4];
                     return s[0] == q[0] && s[1] == q[1] && s[2] == q[2];
                 };
-                if (at(0, 0, 0, 0) && at(1, 0, 1, 0) && at(0, 1, 0, 1) && at(2, 2, 2, 2)) {
+                if (at(0, 0, px, py) && at(1, 0, px + 1, py) && at(0, 1, px, py + 1) && at(2, 2, px + 2, py + 2)) {
                     origin_ = POINT{desk.left + LONG(x), desk.top + LONG(y)};
                     return;
                 }
@@ -167,6 +169,21 @@ protected:
         return items;
     }
 
+    // The screen's pixels of the image's area, w × h from its top-left corner.
+    std::optional<RgbaBitmap> image_on_screen(const std::string& name, uint32_t w, uint32_t h) {
+        const Shot shot = screenshot_png(name);
+        if (!shot.ok()) return std::nullopt;
+        const std::optional<RgbaBitmap> screen = read_png_file(shot.path);
+        const RECT desk = virtual_screen();
+        const uint32_t x0 = uint32_t(origin_.x - desk.left), y0 = uint32_t(origin_.y - desk.top);
+        if (!screen || x0 + w > screen->width || y0 + h > screen->height) return std::nullopt;
+        RgbaBitmap out{w, h, std::vector<uint8_t>(size_t{w} * h * 4)};
+        for (uint32_t y = 0; y < h; ++y)
+            std::copy_n(&screen->pixels[((size_t{y0} + y) * screen->width + x0) * 4], size_t{w} * 4,
+                        &out.pixels[size_t{y} * w * 4]);
+        return out;
+    }
+
     TempDirs dirs_;
     fs::path history_;
     std::optional<Process> process_;
@@ -229,6 +246,53 @@ TEST_F(CanvasEditor, DrawTypeMoveResizeUndoRedoAndCropAsTheRendererDoes) {
     EXPECT_EQ(cropped->height, PATTERN_H - 10);
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(std::get<Arrow>(items[0].kind).a, (Point{20, 30}));
+}
+
+// Every kind of item drawn with its tool, then the canvas as it shows on screen against the picture kept in the
+// sources: the previews come from the export's renderer, so the screen looks like the export within the
+// anti-aliasing of the vector shapes.
+TEST_F(CanvasEditor, EveryKindOfItemOnScreen) {
+    key('A');
+    drag(20, 20, 120, 70);
+    key('R');
+    drag(140, 20, 230, 90);
+    key('E');
+    drag(250, 20, 400, 90);
+    key('P');
+    drag(20, 120, 120, 160);
+    key('M');
+    drag(20, 180, 140, 180);
+    key('D');
+    drag(150, 120, 220, 160);
+    key('B');
+    drag(240, 110, 400, 170);
+    key('T');
+    click(40, 230);
+    key('H', MOD_SHIFT);
+    key('I');
+    key(VK_ESCAPE);
+    key('H');
+    drag(300, 200, 330, 250);
+    key('O', MOD_SHIFT);
+    key('K', MOD_SHIFT);
+    key(VK_ESCAPE);
+    key('V');
+    click(410, 290);  // nothing selected, so no selection outline shows
+    const std::vector<Item> items = check_step("every kind", 9);
+    const std::optional<RgbaBitmap> shown = image_on_screen("canvas-every-kind", PATTERN_W, PATTERN_H);
+    ASSERT_TRUE(shown);
+    const fs::path golden_path = fs::path(LW_CANVAS_DATA_DIR) / "every_kind_on_screen.png";
+    const std::optional<RgbaBitmap> golden = read_png_file(golden_path);
+    const fs::path actual_path = build_dir() / "e2e-shots" / "every_kind_on_screen.actual.png";
+    ASSERT_TRUE(write_png(actual_path, *shown).ok());
+    ASSERT_TRUE(golden) << "no picture at " << golden_path.string() << "; this run's is " << actual_path.string();
+    // Anti-aliased edges may differ by a few levels; a shape missing, moved or recoloured may not.
+    EXPECT_LE(differing_pixels(*shown, *golden, 48), size_t{PATTERN_W} * PATTERN_H / 200)
+        << "compare " << actual_path.string();
+    // And the screen shows the export: far pixels only along the vector shapes' edges.
+    const std::optional<RgbaBitmap> base = read_png_file(history_ / (ENTRY_ID + ".png"));
+    ASSERT_TRUE(base);
+    EXPECT_LE(differing_pixels(*shown, render_items(*base, items, 1.0f), 64), size_t{PATTERN_W} * PATTERN_H / 50);
 }
 
 }  // namespace
