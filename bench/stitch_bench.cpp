@@ -1,10 +1,12 @@
-// Times the stitcher on 1920 x 1080 frames: stitcher_push for each of its outcomes against one memcpy of a frame;
-// then a whole scrolling capture of more than 40 000 rows through run_scroll_loop with a fake screen that answers
-// at once (no waits), with its time and the process's peak memory.
-// Run by hand on a release build: stitch_bench. Per-frame figures are medians.
+// Compares stitcher_push on 1920 x 1080 frames with one memcpy of such a frame, the two alternating in one loop
+// over frames that are not in the cache, for each outcome and on two pages: one where every row differs and one
+// with runs of identical rows (the blank space between a web page's lines). First, a whole scrolling capture of
+// more than 40 000 rows through run_scroll_loop with a fake screen that answers at once (no waits), with its
+// time and the process's peak memory against the image.
+// Run by hand on a release build: stitch_bench. Prints min / median / max per figure.
 //
-// The page is procedural (each row from its own seed), so the fake screen needs no memory of its own and the
-// peak is what the capture itself holds.
+// The whole capture's page is procedural (each row from its own seed), so the fake screen needs no memory of its
+// own and the peak is what the capture itself holds.
 
 #include <sys/resource.h>
 
@@ -28,14 +30,11 @@ constexpr uint32_t HEADER = 80, FOOTER = 40, BAND = HEIGHT - HEADER - FOOTER;
 constexpr size_t ROW_BYTES = size_t{WIDTH} * 4;
 constexpr size_t FRAME_BYTES = ROW_BYTES * HEIGHT;
 constexpr int RUNS = 21;
+// Per pass 2 x 8 MB of frames are read (one for memcpy, one for stitcher_push), together far beyond any cache.
+constexpr int POOL = RUNS;
 
 double ms_since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> times) {
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 uint64_t mix(uint64_t x) {
@@ -45,8 +44,19 @@ uint64_t mix(uint64_t x) {
     return x ^ (x >> 31);
 }
 
+enum class PageKind : uint8_t {
+    Distinct,  // every row its own
+    Spaced,    // lines of 14 distinct rows, each followed by 26 identical blank rows
+};
+
+constexpr uint64_t SPACED_PAGE = 1000;  // page seeds from here on are spaced
+
 // Row `row` of a page `page`: header rows, content rows and footer rows each from their own seed.
 void fill_row(uint8_t* out, uint64_t page, uint64_t row) {
+    if (page >= SPACED_PAGE && row % 40 >= 14) {
+        std::memset(out, 0xF4, ROW_BYTES);
+        return;
+    }
     uint64_t state = mix(page * 1'000'003 + row);
     for (size_t at = 0; at < ROW_BYTES; at += 8) {
         state ^= state << 13, state ^= state >> 7, state ^= state << 17;
@@ -109,7 +119,7 @@ void whole_capture() {
     };
     const long before_mb = peak_rss_mb();
     const auto start = Clock::now();
-    std::optional<Stitcher> stitcher = run_scroll_loop(WIDTH, HEIGHT, io);
+    std::optional<Stitcher> stitcher = run_scroll_loop(WIDTH, HEIGHT, io, StitchPixels::OpaqueRgba);
     const double loop_ms = ms_since(start);
     const auto finish_start = Clock::now();
     const RgbaBitmap image = scroll_image(std::move(*stitcher));
@@ -128,50 +138,72 @@ void whole_capture() {
                 static_cast<double>(peak_rss_mb() - before_mb) / image_mb);
 }
 
-void per_frame() {
-    // The reference: one memcpy of a frame into a buffer that is already mapped.
-    Bytes source = page_frame(1, 0), target(FRAME_BYTES);
-    std::vector<double> copy_times;
-    for (int i = 0; i < RUNS; ++i) {
-        const auto start = Clock::now();
-        std::memcpy(target.data(), source.data(), FRAME_BYTES);
-        copy_times.push_back(ms_since(start));
+struct Times {
+    std::vector<double> ms;
+    double median() const {
+        std::vector<double> sorted = ms;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[sorted.size() / 2];
     }
-    const double copy_ms = median(copy_times);
-    std::printf("memcpy of one frame (%.1f MB): %.3f ms\n", FRAME_BYTES / (1024.0 * 1024.0), copy_ms);
+    void print(const char* name, double reference_ms) const {
+        std::vector<double> sorted = ms;
+        std::sort(sorted.begin(), sorted.end());
+        std::printf("  %-34s min %6.3f  median %6.3f  max %6.3f ms", name, sorted.front(), sorted[sorted.size() / 2],
+                    sorted.back());
+        if (reference_ms > 0) std::printf("  = %.2f x memcpy", median() / reference_ms);
+        std::printf("\n");
+    }
+};
 
-    auto report = [&](const char* name, const std::vector<double>& times) {
-        const double ms = median(times);
-        std::printf("stitcher_push, %-42s %.3f ms = %.2f x memcpy\n", name, ms, ms / copy_ms);
+// Reads and writes a buffer larger than the last level cache, so what was made before is out of it.
+void evict_caches() {
+    static Bytes sweep(size_t{256} << 20);
+    for (size_t i = 0; i < sweep.size(); i += 64) sweep[i] = static_cast<uint8_t>(sweep[i] + 1);
+}
+
+void per_frame(PageKind kind) {
+    const uint64_t page = kind == PageKind::Distinct ? 1 : SPACED_PAGE + 1;
+    std::printf("%s page:\n", kind == PageKind::Distinct ? "distinct-rows" : "spaced-rows (65 % identical rows)");
+    Bytes target(FRAME_BYTES, 1);  // mapped already, like the frame a push appends next to
+    Times copy, stitched, unmoved, no_match;
+    bool unexpected = false;
+
+    // Each pass: memcpy of one cold frame, then stitcher_push of another cold frame; the two pools interleave in
+    // memory order, and the frames are made before the loop, so neither side finds its frame in the cache.
+    auto run = [&](auto make_pushed, StitchKind expected, uint32_t expected_shift, Stitcher& stitcher, Times& times) {
+        std::vector<Bytes> sources, pushed;
+        for (int i = 0; i < POOL; ++i) {
+            sources.push_back(page_frame(page + 500, uint64_t(i) * 7));
+            pushed.push_back(make_pushed(i));
+        }
+        evict_caches();
+        for (int i = 0; i < POOL; ++i) {
+            auto start = Clock::now();
+            std::memcpy(target.data(), sources[i].data(), FRAME_BYTES);
+            copy.ms.push_back(ms_since(start));
+            start = Clock::now();
+            const StitchOutcome outcome = stitcher_push(stitcher, std::move(pushed[i]));
+            times.ms.push_back(ms_since(start));
+            unexpected |=
+                outcome.kind != expected || (expected == StitchKind::Stitched && outcome.shift != expected_shift);
+        }
     };
 
-    // Stitched: the content moved 670 rows (0.62 of the frame) each time.
-    Stitcher stitcher = stitcher_new(page_frame(1, 0), WIDTH, HEIGHT);
-    std::vector<double> stitched, unmoved, no_match;
-    for (int i = 1; i <= RUNS; ++i) {
-        Bytes frame = page_frame(1, uint64_t(i) * 670);
-        const auto start = Clock::now();
-        const StitchOutcome outcome = stitcher_push(stitcher, std::move(frame));
-        stitched.push_back(ms_since(start));
-        if (outcome.kind != StitchKind::Stitched || outcome.shift != 670) std::printf("unexpected outcome\n");
-    }
-    report("Stitched (shift 670):", stitched);
-    for (int i = 0; i < RUNS; ++i) {
-        Bytes frame = page_frame(1, uint64_t(RUNS) * 670);
-        const auto start = Clock::now();
-        const StitchOutcome outcome = stitcher_push(stitcher, std::move(frame));
-        unmoved.push_back(ms_since(start));
-        if (outcome.kind != StitchKind::Unmoved) std::printf("unexpected outcome\n");
-    }
-    report("Unmoved (hashing only):", unmoved);
-    for (int i = 0; i < RUNS; ++i) {
-        Bytes frame = page_frame(2 + i, 0);  // another page: every shift is tried and fails
-        const auto start = Clock::now();
-        const StitchOutcome outcome = stitcher_push(stitcher, std::move(frame));
-        no_match.push_back(ms_since(start));
-        if (outcome.kind != StitchKind::NoMatch) std::printf("unexpected outcome\n");
-    }
-    report("NoMatch (every shift tried):", no_match);
+    // Stitched: the content moved 670 rows (0.62 of the frame) each time. The output is reserved as the capture
+    // reserves it, so its first-touch page faults are part of the push.
+    Stitcher stitcher =
+        stitcher_new(page_frame(page, 0), WIDTH, HEIGHT, {MAX_SCROLL_ROWS + HEIGHT, StitchPixels::OpaqueRgba});
+    run([&](int i) { return page_frame(page, uint64_t(i + 1) * 670); }, StitchKind::Stitched, 670, stitcher, stitched);
+    run([&](int) { return page_frame(page, uint64_t(POOL) * 670); }, StitchKind::Unmoved, 0, stitcher, unmoved);
+    // Another page: every shift is tried and fails.
+    run([&](int i) { return page_frame(page + 2 + uint64_t(i), 0); }, StitchKind::NoMatch, 0, stitcher, no_match);
+
+    const double reference = copy.median();
+    copy.print("memcpy of one frame (7.9 MB):", 0);
+    stitched.print("push, Stitched (shift 670):", reference);
+    unmoved.print("push, Unmoved (hashing only):", reference);
+    no_match.print("push, NoMatch (every shift tried):", reference);
+    if (unexpected) std::printf("  unexpected outcome\n");
 }
 
 }  // namespace
@@ -179,5 +211,6 @@ void per_frame() {
 int main() {
     // First, so the peak memory is the capture's own.
     whole_capture();
-    per_frame();
+    per_frame(PageKind::Distinct);
+    per_frame(PageKind::Spaced);
 }

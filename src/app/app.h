@@ -243,3 +243,5 @@ void choose_tool(App& app, Tool tool);
 // ---- Per-frame pieces (logic.cpp, shortcuts.cpp) --------------------------------------------------------------
 void handle_event(App& app, AppContext& ctx, Event& event);
 void keyboard_shortcuts(App& app, AppContext& ctx);
+// Keeps the n newest history entries; the one place where the settings synchronisation prunes the history.
+void prune_history_if_allowed(uint64_t n);

@@ -19,7 +19,13 @@ std::optional<CaptureAction> screenshot_action(CaptureMode mode, OverlayResult r
 }
 
 RgbaBitmap crop_grab_to_rgba(const ScreenGrab& grab, const ScreenRect& selection) {
-    assert(grab.pixels.size() >= grab_byte_count(grab.width, grab.height) && "a grab holds all of its pixels");
+    return crop_grab_to_rgba(grab.pixels, {grab.left, grab.top, grab.left + grab.width, grab.top + grab.height},
+                             selection);
+}
+
+RgbaBitmap crop_grab_to_rgba(std::span<const uint8_t> pixels, const ScreenRect& grabbed, const ScreenRect& selection) {
+    const ScreenGrab grab{{}, grabbed.left, grabbed.top, grabbed.right - grabbed.left, grabbed.bottom - grabbed.top};
+    assert(pixels.size() >= grab_byte_count(grab.width, grab.height) && "a grab holds all of its pixels");
     // 64-bit: arrow keys can move a selection without limit, and selection minus origin must not overflow.
     const int64_t gw = grab.width, gh = grab.height;
     const int64_t x0 = std::clamp<int64_t>(int64_t{selection.left} - grab.left, 0, gw);
@@ -38,7 +44,7 @@ RgbaBitmap crop_grab_to_rgba(const ScreenGrab& grab, const ScreenRect& selection
     image.pixels.resize(static_cast<size_t>(image.width) * image.height * 4);
     uint8_t* out = image.pixels.data();
     for (int64_t y = y0; y < y1; ++y) {
-        const uint8_t* in = grab.pixels.data() + static_cast<size_t>((y * gw + x0) * 4);
+        const uint8_t* in = pixels.data() + static_cast<size_t>((y * gw + x0) * 4);
         for (int64_t x = x0; x < x1; ++x, in += 4, out += 4) {
             out[0] = in[2];
             out[1] = in[1];

@@ -1,7 +1,9 @@
 #pragma once
 // The end of a screenshot run: which action the overlay's result asks of the worker, and the frozen grab cut to
 // the selection.
+#include <cstdint>
 #include <optional>
+#include <span>
 
 #include "capture/capture_types.h"
 #include "capture/capture_worker.h"
@@ -17,3 +19,7 @@ std::optional<CaptureAction> screenshot_action(CaptureMode mode, OverlayResult r
 // the fourth byte held). The selection is clamped into the grab first; a selection with no pixels inside it gives
 // a 1 x 1 image whose one pixel is (0, 0, 0, 0).
 RgbaBitmap crop_grab_to_rgba(const ScreenGrab& grab, const ScreenRect& selection);
+
+// The same from pixels laid out as a grab's, of the rectangle grabbed (at least 1 x 1, right and bottom
+// exclusive); pixels holds all of its rows.
+RgbaBitmap crop_grab_to_rgba(std::span<const uint8_t> pixels, const ScreenRect& grabbed, const ScreenRect& selection);

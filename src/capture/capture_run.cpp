@@ -12,6 +12,7 @@
 #include "capture/capture_state.h"
 #include "capture/capture_worker_thread.h"
 #include "capture/screen_grab.h"
+#include "capture/screen_grab_model.h"
 #include "capture/window_list.h"
 #include "events/events.h"
 #include "hook/hook_mode.h"
@@ -72,7 +73,7 @@ void capture_run_steps(CaptureMode mode, RunEnd& end) {
     const ScreenRect screen = virtual_screen_rect();
     // The only grab of the run: the overlay shows it and the screenshot is cut from it, so what the user selects
     // from is the screen at the moment of the command.
-    ScreenGrab grab = grab_screen_rect(screen);
+    MemDc grab = grab_screen_surface(screen);
     std::vector<WindowRect> windows = list_selectable_windows();
     std::vector<MonitorRect> monitors = list_monitors();
     std::unique_ptr<OverlayState> state =
@@ -97,8 +98,8 @@ void capture_run_steps(CaptureMode mode, RunEnd& end) {
         const ScreenRect selection = *state->model.selection;
         state.reset();
         if (std::optional<RgbaBitmap> image = scroll_capture(selection))
-            spawn_capture_worker({std::move(*image),
-                                  settings.open_editor_after_capture ? CaptureAction::Edit : CaptureAction::Copy});
+            spawn_capture_worker(
+                {std::move(*image), settings.open_editor_after_capture ? CaptureAction::Edit : CaptureAction::Copy});
         return;
     }
 
@@ -115,11 +116,15 @@ void capture_run_steps(CaptureMode mode, RunEnd& end) {
         screenshot_action(mode, state->model.result, state->model.selection.has_value());
     if (!action) return;
     const ScreenRect selection = *state->model.selection;
-    ScreenGrab frozen = std::move(state->grab);
-    state.reset();  // the three surfaces and the lists go before the copy is made
-    CapturedImage captured{crop_grab_to_rgba(frozen, selection), *action};
-    frozen = ScreenGrab{};
-    spawn_capture_worker(std::move(captured));
+    MemDc frozen = std::move(state->grab_dc);
+    state.reset();  // the other surfaces and the lists go before the copy is made
+    // The frozen grab's top-left pixel is the virtual screen's.
+    const ScreenRect grabbed{screen.left, screen.top, screen.left + frozen.width(), screen.top + frozen.height()};
+    RgbaBitmap image =
+        frozen.bits() ? crop_grab_to_rgba({frozen.bits(), static_cast<size_t>(frozen.byte_count())}, grabbed, selection)
+                      : crop_grab_to_rgba(blank_screen_grab(grabbed), selection);  // no surface: the screen as black
+    frozen = MemDc{};
+    spawn_capture_worker({std::move(image), *action});
 }
 
 void report_run_failure(std::string_view cause) noexcept {

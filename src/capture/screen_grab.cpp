@@ -1,5 +1,7 @@
 #include "capture/screen_grab.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -88,8 +90,8 @@ bool blit_screen(const MemDc& target, int32_t left, int32_t top) {
     ScreenDc screen;
     if (!screen.dc) return false;
     // Without CAPTUREBLT, layered windows (menus, tooltips, the colour-keyed capture frames) are missing.
-    const bool ok = BitBlt(target.dc(), 0, 0, target.width(), target.height(), screen.dc, left, top,
-                           SRCCOPY | CAPTUREBLT) != 0;
+    const bool ok =
+        BitBlt(target.dc(), 0, 0, target.width(), target.height(), screen.dc, left, top, SRCCOPY | CAPTUREBLT) != 0;
     // The DIB's memory is read directly next; GDI may still be batching.
     GdiFlush();
     return ok;
@@ -107,6 +109,16 @@ ScreenGrab grab_screen_rect(const ScreenRect& rect) {
     if (blit_screen(surface, grab.left, grab.top))
         std::memcpy(grab.pixels.data(), surface.bits(), static_cast<size_t>(surface.byte_count()));
     return grab;
+}
+
+MemDc grab_screen_surface(const ScreenRect& rect) {
+    // 64-bit, as an inverted rectangle near the limits must not overflow; create_dib_dc raises sizes below 1.
+    const auto side = [](int32_t low, int32_t high) {
+        return static_cast<int32_t>(std::clamp<int64_t>(int64_t{high} - low, 1, INT32_MAX));
+    };
+    MemDc surface = create_dib_dc(side(rect.left, rect.right), side(rect.top, rect.bottom));
+    blit_screen(surface, rect.left, rect.top);  // a failure leaves the fresh section zero: black
+    return surface;
 }
 
 ScreenRect virtual_screen_rect() {

@@ -51,6 +51,11 @@ MemDc create_dib_dc(int32_t width, int32_t height, std::span<const uint8_t> pixe
 // the surface is then left as it was.
 bool blit_screen(const MemDc& target, int32_t left, int32_t top);
 
+// The screen from rect's top-left corner in a new surface of rect's size (each side at least 1): one BitBlt and
+// no other copy, for a caller that paints from the grab. Never fails: a refused copy leaves the surface black, and
+// a surface that cannot be made has null bits().
+MemDc grab_screen_surface(const ScreenRect& rect);
+
 // The pixels of rect as they are on the screen now (one BitBlt). Never fails: a failed copy leaves the grab
 // black, and a rectangle whose pixels do not fit in memory yields a black 1 x 1 grab at (left, top).
 ScreenGrab grab_screen_rect(const ScreenRect& rect);

@@ -3,31 +3,136 @@
 #include <spng.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cassert>
+#include <cstring>
+#include <exception>
 #include <memory>
 #include <new>
+#include <string>
+#include <string_view>
+#include <thread>
 
 #include "images/file_replace.h"
 #include "images/png_filter.h"
+#include "settings/ui_lang.h"
 
 namespace {
 struct SpngDeleter {
     void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
 };
 
-constexpr int PNG_ZLIB_LEVEL = 1;
-constexpr int PNG_ZLIB_STRATEGY = Z_DEFAULT_STRATEGY;
+constexpr uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+constexpr uint32_t PNG_MAX_SIDE = 0x7fffffff;
 
-// spng hands the encoded stream out in pieces; collecting them ourselves avoids its malloc'd buffer and a copy.
-int append_to_vector(spng_ctx*, void* user, void* data, size_t length) {
-    auto& out = *static_cast<std::vector<uint8_t>*>(user);
-    try {
-        const auto* bytes = static_cast<const uint8_t*>(data);
-        out.insert(out.end(), bytes, bytes + length);
-    } catch (const std::bad_alloc&) {
-        return SPNG_IO_ERROR;
+// zlib's fastest matching level: with good row filters it stays within a few percent of the default level's size on
+// screenshots at a third of its time (bench/png_bench.cpp).
+constexpr int ZLIB_LEVEL = 1;
+// CMF 0x78 (deflate, 32 KB window) and FLG 0x01 (fastest level, no dictionary, check bits).
+constexpr uint8_t ZLIB_HEADER[2] = {0x78, 0x01};
+constexpr size_t DEFLATE_WINDOW = 32768;
+// Raw bytes per strip: large enough that priming each strip with the window before it costs little, small enough
+// that a 4K screenshot gives every core several strips.
+constexpr size_t STRIP_BYTES = size_t{1} << 20;
+constexpr unsigned MAX_THREADS = 8;
+// zlib counts its buffers in 32-bit units.
+constexpr size_t ZLIB_MAX_PIECE = size_t{1} << 30;
+
+std::string_view out_of_memory_text() {
+    return tr("Für das PNG reicht der Arbeitsspeicher nicht.", "There is not enough memory for the PNG.");
+}
+
+void put_big_endian(uint8_t* p, uint32_t value) {
+    p[0] = static_cast<uint8_t>(value >> 24), p[1] = static_cast<uint8_t>(value >> 16);
+    p[2] = static_cast<uint8_t>(value >> 8), p[3] = static_cast<uint8_t>(value);
+}
+
+void append_chunk(std::vector<uint8_t>& out, const char (&type)[5], const uint8_t* data, size_t length) {
+    const size_t at = out.size();
+    out.resize(at + 12 + length);
+    put_big_endian(&out[at], static_cast<uint32_t>(length));
+    std::memcpy(&out[at + 4], type, 4);
+    if (length) std::memcpy(&out[at + 8], data, length);
+    put_big_endian(&out[at + 8 + length], static_cast<uint32_t>(crc32_z(0, &out[at + 4], 4 + length)));
+}
+
+// Horizontal bands of rows, each deflated on its own into one IDAT chunk. Every strip but the last ends on a byte
+// boundary with a full flush, so that the chunks read as one zlib stream; each starts with the 32 KB of filtered
+// data before it as its dictionary, so that matches across the seam are not lost.
+struct Strip {
+    uint32_t first_row = 0, rows = 0;
+    std::vector<uint8_t> chunk;  // length, "IDAT", data, CRC
+    uLong adler = 0;             // of the strip's filtered rows
+};
+
+// One per worker: a raw deflate stream that is reset for every strip, and the buffer of filtered rows.
+struct StripEncoder {
+    z_stream stream{};
+    bool ready = false;
+    std::vector<uint8_t> filtered;
+    StripEncoder() { ready = deflateInit2(&stream, ZLIB_LEVEL, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK; }
+    ~StripEncoder() {
+        if (ready) deflateEnd(&stream);
     }
-    return 0;
+    StripEncoder(const StripEncoder&) = delete;
+    StripEncoder& operator=(const StripEncoder&) = delete;
+};
+
+// False when memory ran out.
+bool encode_strip(const RgbaBitmap& image, Strip& strip, bool last, StripEncoder& encoder) try {
+    const size_t stride = size_t{image.width} * 4, row_bytes = stride + 1;
+    // The rows whose filtered bytes make up the dictionary are filtered here again: a few rows per strip, cheaper
+    // than waiting for the strip above.
+    const uint32_t dictionary_rows =
+        static_cast<uint32_t>(std::min<size_t>((DEFLATE_WINDOW + row_bytes - 1) / row_bytes, strip.first_row));
+    const uint32_t first = strip.first_row - dictionary_rows;
+    const size_t dictionary_bytes = std::min(size_t{dictionary_rows} * row_bytes, DEFLATE_WINDOW);
+    encoder.filtered.resize(size_t{dictionary_rows + strip.rows} * row_bytes);
+    std::vector<uint8_t> zero_row;
+    if (first == 0) zero_row.assign(stride, 0);
+    for (uint32_t y = first; y < strip.first_row + strip.rows; ++y) {
+        const uint8_t* row = image.pixels.data() + y * stride;
+        filter_row(row, y ? row - stride : zero_row.data(), stride,
+                   encoder.filtered.data() + size_t{y - first} * row_bytes);
+    }
+    const uint8_t* data = encoder.filtered.data() + size_t{dictionary_rows} * row_bytes;
+    const size_t data_bytes = size_t{strip.rows} * row_bytes;
+
+    z_stream& z = encoder.stream;
+    if (deflateReset(&z) != Z_OK) return false;
+    if (dictionary_bytes &&
+        deflateSetDictionary(&z, data - dictionary_bytes, static_cast<uInt>(dictionary_bytes)) != Z_OK)
+        return false;
+    std::vector<uint8_t>& chunk = strip.chunk;
+    const size_t head = 8 + (strip.first_row == 0 ? sizeof ZLIB_HEADER : 0);
+    // Filtered screenshots deflate to a tenth or less; the loop below grows the buffer when that is not enough.
+    chunk.resize(head + data_bytes / 8 + 1024);
+    if (strip.first_row == 0) std::memcpy(&chunk[8], ZLIB_HEADER, sizeof ZLIB_HEADER);
+    size_t written = head, consumed = 0;
+    for (int status = Z_OK; status != Z_STREAM_END;) {
+        if (written == chunk.size()) chunk.resize(chunk.size() * 2);
+        const size_t piece = std::min(data_bytes - consumed, ZLIB_MAX_PIECE);
+        const bool final_piece = consumed + piece == data_bytes;
+        z.next_in = const_cast<Bytef*>(data + consumed);
+        z.avail_in = static_cast<uInt>(piece);
+        z.next_out = chunk.data() + written;
+        z.avail_out = static_cast<uInt>(std::min(chunk.size() - written, ZLIB_MAX_PIECE));
+        status = deflate(&z, !final_piece ? Z_NO_FLUSH : last ? Z_FINISH : Z_FULL_FLUSH);
+        if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) return false;
+        consumed += piece - z.avail_in;
+        written = static_cast<size_t>(z.next_out - chunk.data());
+        // A flush is complete once deflate leaves output space unused.
+        if (!last && final_piece && consumed == data_bytes && z.avail_out != 0) break;
+    }
+    chunk.resize(written + 4);
+    put_big_endian(&chunk[0], static_cast<uint32_t>(written - 8));
+    std::memcpy(&chunk[4], "IDAT", 4);
+    put_big_endian(&chunk[written], static_cast<uint32_t>(crc32_z(0, &chunk[4], written - 4)));
+    strip.adler = adler32_z(adler32(0, nullptr, 0), data, data_bytes);
+    return true;
+} catch (const std::bad_alloc&) {
+    return false;
 }
 
 }  // namespace
@@ -58,41 +163,81 @@ Result<std::vector<uint8_t>> encode_png(const RgbaBitmap& image) {
     assert(image.pixels.size() == size_t{image.width} * image.height * 4 &&
            "an RgbaBitmap holds width × height × 4 bytes");
     using R = Result<std::vector<uint8_t>>;
-    std::unique_ptr<spng_ctx, SpngDeleter> ctx{spng_ctx_new(SPNG_CTX_ENCODER)};
-    if (!ctx) return R::failure(spng_strerror(SPNG_EMEM));
-    std::vector<uint8_t> out;
-    std::vector<uint8_t> zero_row;
+    if (image.width == 0 || image.height == 0)
+        return R::failure(std::string(tr("Ein Bild ohne Pixel lässt sich nicht als PNG schreiben.",
+                                         "An image without pixels cannot be written as PNG.")));
+    if (image.width > PNG_MAX_SIDE || image.height > PNG_MAX_SIDE)
+        return R::failure(
+            std::string(tr("Das Bild ist zu groß für eine PNG-Datei.", "The image is too large for a PNG file.")));
+
+    const size_t row_bytes = size_t{image.width} * 4 + 1;
+    const uint32_t rows_per_strip = static_cast<uint32_t>(std::clamp<size_t>(STRIP_BYTES / row_bytes, 1, image.height));
+    std::vector<Strip> strips;
     try {
-        // Screenshots compress to a tenth of their raw size or less; reserving that saves most regrowth.
-        out.reserve(image.pixels.size() / 10 + 1024);
-        zero_row.resize(size_t{image.width} * 4);
+        strips.resize((image.height + rows_per_strip - 1) / rows_per_strip);
     } catch (const std::bad_alloc&) {
-        return R::failure(spng_strerror(SPNG_EMEM));
+        return R::failure(std::string(out_of_memory_text()));
     }
-    spng_ihdr header{};
-    header.width = image.width;
-    header.height = image.height;
-    header.bit_depth = 8;
-    header.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
-    int error = spng_set_png_stream(ctx.get(), append_to_vector, &out);
-    if (!error) error = spng_set_ihdr(ctx.get(), &header);
-    // zlib's fastest matching level: with good row filters it stays within a few percent of the default level's
-    // size on screenshots at a third of its time (bench/png_bench.cpp).
-    if (!error) error = spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, PNG_ZLIB_LEVEL);
-    if (!error) error = spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_STRATEGY, PNG_ZLIB_STRATEGY);
-    // Row by row, so that each row gets the filter chosen above; spng reads the choice anew for every row.
-    if (!error)
-        error = spng_encode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
-    const size_t stride = size_t{image.width} * 4;
-    for (uint32_t y = 0; !error && y < image.height; ++y) {
-        const uint8_t* row = image.pixels.data() + y * stride;
-        const uint8_t* prev = y ? row - stride : zero_row.data();
-        const int filter = choose_row_filter(row, prev, stride);
-        error = spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_NONE << filter);
-        if (!error) error = spng_encode_row(ctx.get(), row, stride);
-        if (error == SPNG_EOI && y + 1 == image.height) error = 0;  // the last row ends the image
+    for (size_t k = 0; k < strips.size(); ++k) {
+        strips[k].first_row = static_cast<uint32_t>(k * rows_per_strip);
+        strips[k].rows = std::min(rows_per_strip, image.height - strips[k].first_row);
     }
-    if (error) return R::failure(spng_strerror(error));
+
+    // Workers take strips in order from a shared counter; the calling thread is one of them.
+    std::atomic<size_t> next_strip{0};
+    std::atomic<bool> failed{false};
+    const auto work = [&] {
+        StripEncoder encoder;
+        if (!encoder.ready) {
+            failed = true;
+            return;
+        }
+        while (!failed) {
+            const size_t k = next_strip++;
+            if (k >= strips.size()) break;
+            if (!encode_strip(image, strips[k], k + 1 == strips.size(), encoder)) failed = true;
+        }
+    };
+    const unsigned threads = static_cast<unsigned>(
+        std::min<size_t>({std::max(std::thread::hardware_concurrency(), 1u), MAX_THREADS, strips.size()}));
+    {
+        std::vector<std::jthread> helpers;
+        try {
+            helpers.reserve(threads - 1);
+            for (unsigned i = 1; i < threads; ++i) helpers.emplace_back(work);
+        } catch (const std::exception&) {
+            // No more threads to be had: those already running and this one share the strips.
+        }
+        work();
+    }  // the helpers join here
+    if (failed) return R::failure(std::string(out_of_memory_text()));
+
+    // The stream's check value over all strips' data, from the strips' own ones.
+    uLong adler = adler32(0, nullptr, 0);
+    size_t chunk_bytes = 0;
+    for (const Strip& strip : strips) {
+        adler = adler32_combine(adler, strip.adler, static_cast<z_off_t>(size_t{strip.rows} * row_bytes));
+        chunk_bytes += strip.chunk.size();
+    }
+    uint8_t ihdr[13] = {};
+    put_big_endian(ihdr, image.width);
+    put_big_endian(ihdr + 4, image.height);
+    ihdr[8] = 8;  // bit depth
+    ihdr[9] = 6;  // colour type RGBA; compression, filter method and interlace stay 0
+    uint8_t adler_bytes[4];
+    put_big_endian(adler_bytes, static_cast<uint32_t>(adler));
+    std::vector<uint8_t> out;
+    try {
+        out.reserve(sizeof PNG_SIGNATURE + (12 + sizeof ihdr) + chunk_bytes + (12 + sizeof adler_bytes) + 12);
+    } catch (const std::bad_alloc&) {
+        return R::failure(std::string(out_of_memory_text()));
+    }
+    out.insert(out.end(), std::begin(PNG_SIGNATURE), std::end(PNG_SIGNATURE));
+    append_chunk(out, "IHDR", ihdr, sizeof ihdr);
+    for (const Strip& strip : strips) out.insert(out.end(), strip.chunk.begin(), strip.chunk.end());
+    // The check value is known only once every strip is done, so it travels in an IDAT of its own.
+    append_chunk(out, "IDAT", adler_bytes, sizeof adler_bytes);
+    append_chunk(out, "IEND", nullptr, 0);
     return R::success(std::move(out));
 }
 

@@ -14,9 +14,7 @@ uint32_t dimmed(uint32_t pixel) {
            uint32_t{DIM_TABLE[(pixel >> 16) & 0xFF]} << 16 | (pixel & 0xFF000000u);
 }
 
-}  // namespace
-
-void dim_bgra_pixels(const uint8_t* source, uint8_t* dim, size_t byte_count) {
+void dim_range(const uint8_t* source, uint8_t* dim, size_t byte_count) {
     for (size_t i = 0; i + 4 <= byte_count; i += 4) {
         uint32_t pixel;
         std::memcpy(&pixel, source + i, 4);
@@ -24,8 +22,6 @@ void dim_bgra_pixels(const uint8_t* source, uint8_t* dim, size_t byte_count) {
         std::memcpy(dim + i, &out, 4);
     }
 }
-
-namespace {
 
 void copy_and_dim_range(const uint8_t* source, uint8_t* bright, uint8_t* dim, size_t byte_count) {
     for (size_t i = 0; i + 4 <= byte_count; i += 4) {
@@ -41,11 +37,10 @@ void copy_and_dim_range(const uint8_t* source, uint8_t* bright, uint8_t* dim, si
 constexpr size_t PARALLEL_MIN_BYTES = size_t{4} << 20;
 constexpr unsigned MAX_PARTS = 4;
 
-}  // namespace
-
-void copy_and_dim_bgra_pixels(const uint8_t* source, uint8_t* bright, uint8_t* dim, size_t byte_count) {
-    // One read of the grab instead of two (a memcpy, then the dim pass), and on a large frame the table lookups
-    // split over a few cores: alone they take about twice as long as a memcpy of the frame.
+// Runs range(begin, end) over whole pixels of byte_count bytes, on a large frame split over a few cores: the
+// table lookups alone take about twice as long as a memcpy of the frame.
+template <class Range>
+void in_parts(size_t byte_count, const Range& range) {
     const size_t pixels = byte_count / 4;
     const unsigned parts =
         byte_count < PARALLEL_MIN_BYTES ? 1 : std::clamp(std::thread::hardware_concurrency(), 1u, MAX_PARTS);
@@ -55,11 +50,23 @@ void copy_and_dim_bgra_pixels(const uint8_t* source, uint8_t* bright, uint8_t* d
     for (unsigned part = 1; part < parts; ++part) {
         const size_t begin = part_start(part), end = part_start(part + 1);
         try {
-            helpers.emplace_back([=] { copy_and_dim_range(source + begin, bright + begin, dim + begin, end - begin); });
+            helpers.emplace_back([=, &range] { range(begin, end); });
         } catch (const std::system_error&) {
-            // No thread to be had: this part is done here.
-            copy_and_dim_range(source + begin, bright + begin, dim + begin, end - begin);
+            range(begin, end);  // no thread to be had: this part is done here
         }
     }
-    copy_and_dim_range(source, bright, dim, part_start(1));
+    range(0, part_start(1));
 }  // the helpers join here
+
+}  // namespace
+
+void dim_bgra_pixels(const uint8_t* source, uint8_t* dim, size_t byte_count) {
+    in_parts(byte_count, [=](size_t begin, size_t end) { dim_range(source + begin, dim + begin, end - begin); });
+}
+
+void copy_and_dim_bgra_pixels(const uint8_t* source, uint8_t* bright, uint8_t* dim, size_t byte_count) {
+    // One read of the grab instead of two (a memcpy, then the dim pass).
+    in_parts(byte_count, [=](size_t begin, size_t end) {
+        copy_and_dim_range(source + begin, bright + begin, dim + begin, end - begin);
+    });
+}

@@ -289,3 +289,64 @@ std::string utf8_from_code_point(char32_t c) {
     append_utf8(out, c);
     return out;
 }
+
+namespace {
+
+ScreenRect hull(const ScreenRect& a, const ScreenRect& b) {
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+// One pixel more on every side: a box's outline pen and the text's overhang stay inside what is repainted.
+void add_grown(std::vector<ScreenRect>& out, const ScreenRect& r) {
+    if (r.left >= r.right || r.top >= r.bottom) return;
+    out.push_back({r.left - 1, r.top - 1, r.right + 1, r.bottom + 1});
+}
+
+void add_bright(std::vector<ScreenRect>& out, const OverlayScene& scene) {
+    if (!scene.bright) return;
+    ScreenRect covered = *scene.bright;
+    for (const ScreenRect& band : scene.border) covered = hull(covered, band);
+    add_grown(out, covered);
+}
+
+void add_labelled(std::vector<ScreenRect>& out, const std::optional<SceneBox>& box,
+                  const std::optional<SceneText>& text) {
+    if (box && text) return add_grown(out, hull(box->rect, text->rect));
+    if (box) add_grown(out, box->rect);
+    if (text) add_grown(out, text->rect);
+}
+
+void add_toolbar(std::vector<ScreenRect>& out, const std::optional<SceneToolbar>& toolbar) {
+    if (!toolbar) return;
+    ScreenRect covered = hull(toolbar->shadow.rect, toolbar->frame.rect);
+    for (const SceneButton& button : toolbar->buttons) covered = hull(covered, button.box.rect);
+    add_grown(out, covered);
+}
+
+}  // namespace
+
+std::vector<ScreenRect> overlay_scene_damage(const OverlayScene& before, const OverlayScene& after) {
+    std::vector<ScreenRect> damage;
+    if (before.bright != after.bright || before.border != after.border) {
+        add_bright(damage, before);
+        add_bright(damage, after);
+    }
+    if (before.handles != after.handles) {
+        // Each handle apart: together they would span the whole selection.
+        for (const SceneHandle& handle : before.handles) add_grown(damage, handle.outer);
+        for (const SceneHandle& handle : after.handles) add_grown(damage, handle.outer);
+    }
+    if (before.size_box != after.size_box || before.size_text != after.size_text) {
+        add_labelled(damage, before.size_box, before.size_text);
+        add_labelled(damage, after.size_box, after.size_text);
+    }
+    if (before.hint_box != after.hint_box || before.hint_text != after.hint_text) {
+        add_labelled(damage, before.hint_box, before.hint_text);
+        add_labelled(damage, after.hint_box, after.hint_text);
+    }
+    if (before.toolbar != after.toolbar) {
+        add_toolbar(damage, before.toolbar);
+        add_toolbar(damage, after.toolbar);
+    }
+    return damage;
+}

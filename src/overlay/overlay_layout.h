@@ -44,6 +44,7 @@ struct SceneBox {
     int32_t corner = 0;
     Rgb fill;
     std::optional<Rgb> outline;  // one pixel; none: no outline
+    friend bool operator==(const SceneBox&, const SceneBox&) = default;
 };
 struct SceneText {
     ScreenRect rect;
@@ -51,23 +52,27 @@ struct SceneText {
     TextFont font;
     Rgb color;
     bool centred = true;  // false: left-aligned, vertically centred
+    friend bool operator==(const SceneText&, const SceneText&) = default;
 };
 
 struct SceneHandle {
     ScreenRect outer;  // accent
     ScreenRect inner;  // white
+    friend bool operator==(const SceneHandle&, const SceneHandle&) = default;
 };
 
 struct SceneButton {
     SceneBox box;
     SceneText glyph;
     std::optional<SceneText> label;
+    friend bool operator==(const SceneButton&, const SceneButton&) = default;
 };
 
 struct SceneToolbar {
     SceneBox shadow;
     SceneBox frame;
     std::vector<SceneButton> buttons;
+    friend bool operator==(const SceneToolbar&, const SceneToolbar&) = default;
 };
 
 // One frame of the overlay in client coordinates (screen coordinates minus the screen's top-left), in drawing
@@ -85,6 +90,11 @@ struct OverlayScene {
 
 // env.text_extent measures the size label and the hint.
 OverlayScene overlay_scene(const OverlayModel& model, const OverlayEnv& env);
+
+// Where the window must be painted again when it shows after instead of before: for each part that differs (the
+// bright area with its border, each handle, the size label, the hint line, the toolbar with its shadow), the
+// rectangle it covered and the one it covers now. Empty when nothing changed. Client coordinates.
+std::vector<ScreenRect> overlay_scene_damage(const OverlayScene& before, const OverlayScene& after);
 
 // UTF-8 of one code point (the icon glyphs).
 std::string utf8_from_code_point(char32_t code_point);

@@ -1,7 +1,9 @@
 #include "overlay/overlay_paint.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "settings/json_text.h"
 #include "settings/system.h"
@@ -22,6 +24,10 @@ RECT win_rect(const ScreenRect& r) { return {r.left, r.top, r.right, r.bottom}; 
 
 int32_t width_of(const ScreenRect& r) { return r.right - r.left; }
 int32_t height_of(const ScreenRect& r) { return r.bottom - r.top; }
+
+ScreenRect intersection(const ScreenRect& a, const ScreenRect& b) {
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+}
 
 void draw_text(HDC dc, const SceneText& text) {
     const OwnedFont font = create_overlay_font(text.font);
@@ -93,15 +99,24 @@ OwnedFont create_overlay_font(const TextFont& font) {
                                  face.c_str()));
 }
 
-void paint_overlay_scene(const OverlayScene& scene, HDC target, const MemDc& grab, const MemDc& dim,
-                         const MemDc& back) {
+void paint_overlay_scene(const OverlayScene& scene, HDC target, std::span<const ScreenRect> areas, const MemDc& grab,
+                         const MemDc& dim, const MemDc& back) {
     const HDC dc = back.dc();
-    const int32_t width = back.width(), height = back.height();
-    BitBlt(dc, 0, 0, width, height, dim.dc(), 0, 0, SRCCOPY);
-    if (scene.bright) {
-        const ScreenRect& r = *scene.bright;
-        BitBlt(dc, r.left, r.top, width_of(r), height_of(r), grab.dc(), r.left, r.top, SRCCOPY);
+    const ScreenRect whole{0, 0, back.width(), back.height()};
+    std::vector<ScreenRect> painted;
+    for (const ScreenRect& area : areas) {
+        const ScreenRect a = intersection(area, whole);
+        if (a.left >= a.right || a.top >= a.bottom) continue;
+        painted.push_back(a);
+        BitBlt(dc, a.left, a.top, width_of(a), height_of(a), dim.dc(), a.left, a.top, SRCCOPY);
+        if (!scene.bright) continue;
+        const ScreenRect r = intersection(a, *scene.bright);
+        if (r.left < r.right && r.top < r.bottom)
+            BitBlt(dc, r.left, r.top, width_of(r), height_of(r), grab.dc(), r.left, r.top, SRCCOPY);
     }
+    if (painted.empty()) return;
+    // The shapes are drawn whole: a few fills and texts, and where they fall outside the areas the back buffer is
+    // never copied from before those parts are painted again.
     for (const ScreenRect& band : scene.border) gdi_fill_rect(dc, band, OVERLAY_ACCENT);
     for (const SceneHandle& handle : scene.handles) {
         gdi_fill_rect(dc, handle.outer, OVERLAY_ACCENT);
@@ -112,5 +127,6 @@ void paint_overlay_scene(const OverlayScene& scene, HDC target, const MemDc& gra
     if (scene.hint_box) gdi_draw_box(dc, *scene.hint_box);
     if (scene.hint_text) draw_text(dc, *scene.hint_text);
     if (scene.toolbar) draw_toolbar(dc, *scene.toolbar);
-    BitBlt(target, 0, 0, width, height, dc, 0, 0, SRCCOPY);
+    for (const ScreenRect& a : painted)
+        BitBlt(target, a.left, a.top, width_of(a), height_of(a), dc, a.left, a.top, SRCCOPY);
 }

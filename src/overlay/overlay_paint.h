@@ -2,6 +2,7 @@
 // GDI painting of the overlay scene, and the text routines that every capture window draws its texts with.
 #include <windows.h>
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,8 @@ std::wstring icon_font_face();
 // CreateFontW of "Segoe UI" (or the icon font) with the character height, ClearType quality.
 OwnedFont create_overlay_font(const TextFont& font);
 
-// Draws the scene into back (the dimmed image everywhere, the bright area from the grab), then copies the whole
-// back buffer to target in one BitBlt, so the window never shows a half-drawn frame.
-void paint_overlay_scene(const OverlayScene& scene, HDC target, const MemDc& grab, const MemDc& dim, const MemDc& back);
+// Draws the scene into back within areas (client rectangles: the dimmed image, the bright area from the grab,
+// then the shapes), then copies those areas of the back buffer to target, so the window never shows a half-drawn
+// frame and a paint costs what it repaints, not the whole screen.
+void paint_overlay_scene(const OverlayScene& scene, HDC target, std::span<const ScreenRect> areas, const MemDc& grab,
+                         const MemDc& dim, const MemDc& back);

@@ -4,7 +4,8 @@
 #include <shellscalingapi.h>
 
 #include <algorithm>
-#include <cstring>
+#include <utility>
+#include <vector>
 
 #include "capture/window_list.h"
 #include "hook/hook_mode.h"
@@ -56,9 +57,37 @@ OverlayPoint point_from_lparam(const OverlayState& state, LPARAM lparam) {
     return {GET_X_LPARAM(lparam) + state.model.screen.left, GET_Y_LPARAM(lparam) + state.model.screen.top};
 }
 
-void apply(const OverlayState& state, OverlayEffect effect) {
+// Only the parts of the scene that changed are invalidated: a full-screen paint at 4K costs more than a frame.
+void apply(OverlayState& state, OverlayEffect effect) {
     if (effect.release_capture) ReleaseCapture();
-    if (effect.repaint && state.hwnd) InvalidateRect(state.hwnd, nullptr, FALSE);
+    if (!effect.repaint || !state.hwnd) return;
+    OverlayScene scene = overlay_scene(state.model, state.env);
+    for (const ScreenRect& r : overlay_scene_damage(state.shown, scene)) {
+        const RECT rect{r.left, r.top, r.right, r.bottom};
+        InvalidateRect(state.hwnd, &rect, FALSE);
+    }
+    state.shown = std::move(scene);
+}
+
+// A region of more rectangles than this is painted as its bounding box: each rectangle costs two BitBlts.
+constexpr DWORD MAX_PAINT_RECTS = 16;
+
+// The rectangles of the window's update region, read before BeginPaint empties it; none when it cannot be read.
+std::vector<ScreenRect> update_areas(HWND hwnd) {
+    std::vector<ScreenRect> areas;
+    const Owned<HRGN, DeleteObject> region(CreateRectRgn(0, 0, 0, 0));
+    if (!region || GetUpdateRgn(hwnd, region.get(), FALSE) <= NULLREGION) return areas;
+    const DWORD bytes = GetRegionData(region.get(), 0, nullptr);
+    if (bytes < sizeof(RGNDATAHEADER)) return areas;
+    std::vector<RECT> buffer(bytes / sizeof(RECT) + 1);  // RECT-aligned room for the header and the list
+    auto* data = reinterpret_cast<RGNDATA*>(buffer.data());
+    if (GetRegionData(region.get(), bytes, data) == 0) return areas;
+    const RECT& bound = data->rdh.rcBound;
+    if (data->rdh.nCount > MAX_PAINT_RECTS) return {{bound.left, bound.top, bound.right, bound.bottom}};
+    const auto* rects = reinterpret_cast<const RECT*>(data->Buffer);
+    for (DWORD i = 0; i < data->rdh.nCount; ++i)
+        areas.push_back({rects[i].left, rects[i].top, rects[i].right, rects[i].bottom});
+    return areas;
 }
 
 LPCWSTR system_cursor(OverlayCursor cursor) {
@@ -75,9 +104,11 @@ LPCWSTR system_cursor(OverlayCursor cursor) {
 }
 
 void on_paint(OverlayState& state, HWND hwnd) {
+    std::vector<ScreenRect> areas = update_areas(hwnd);
     PAINTSTRUCT ps;
     if (HDC dc = BeginPaint(hwnd, &ps)) {
-        paint_overlay_scene(overlay_scene(state.model, state.env), dc, state.grab_dc, state.dim_dc, state.back_dc);
+        if (areas.empty()) areas.push_back({ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom});
+        paint_overlay_scene(state.shown, dc, areas, state.grab_dc, state.dim_dc, state.back_dc);
     }
     EndPaint(hwnd, &ps);
 }
@@ -96,28 +127,17 @@ void on_destroy(OverlayState& state) {
 
 }  // namespace
 
-std::unique_ptr<OverlayState> make_overlay_state(ScreenGrab grab, std::vector<WindowRect> windows,
+std::unique_ptr<OverlayState> make_overlay_state(MemDc grab, std::vector<WindowRect> windows,
                                                  std::vector<MonitorRect> monitors, ScreenRect screen, CaptureMode mode,
                                                  const Settings& settings) {
     auto state = std::make_unique<OverlayState>();
-    // Both surfaces are filled straight in their sections' memory in one pass over the grab: no temporary dimmed
-    // copy of the whole screen, and the grab is read once.
-    state->grab_dc = create_dib_dc(grab.width, grab.height);
-    state->dim_dc = create_dib_dc(grab.width, grab.height);
-    const auto bytes_for = [&](const MemDc& surface) {
-        return static_cast<size_t>(std::min<uint64_t>(surface.byte_count(), grab.pixels.size()));
-    };
-    uint8_t* const bright = state->grab_dc.bits();
-    uint8_t* const dim = state->dim_dc.bits();
-    if (bright && dim) {
-        copy_and_dim_bgra_pixels(grab.pixels.data(), bright, dim, bytes_for(state->grab_dc));
-    } else if (bright) {
-        std::memcpy(bright, grab.pixels.data(), bytes_for(state->grab_dc));
-    } else if (dim) {
-        dim_bgra_pixels(grab.pixels.data(), dim, bytes_for(state->dim_dc));
-    }
-    state->back_dc = create_dib_dc(grab.width, grab.height);
-    state->grab = std::move(grab);
+    // The grab's own section is the bright surface, and the dimmed one is filled straight in its section's
+    // memory: the screen is copied once by the BitBlt and read once by the dim pass.
+    state->dim_dc = create_dib_dc(grab.width(), grab.height());
+    if (grab.bits() && state->dim_dc.bits())
+        dim_bgra_pixels(grab.bits(), state->dim_dc.bits(), static_cast<size_t>(grab.byte_count()));
+    state->back_dc = create_dib_dc(grab.width(), grab.height());
+    state->grab_dc = std::move(grab);
     state->model = make_overlay_model(screen, std::move(windows), std::move(monitors), mode, settings);
     state->env = make_env(state.get());
     return state;
@@ -139,6 +159,8 @@ bool open_overlay_window(OverlayState& state) {
     GetCursorPos(&p);  // a failure leaves 0, 0
     state.model.cursor = {p.x, p.y};
     update_hovered_window(state.model, state.env);
+    // Showing the window invalidates all of it; from then on only what changes.
+    state.shown = overlay_scene(state.model, state.env);
     return true;
 }
 
@@ -181,7 +203,7 @@ LRESULT CALLBACK overlay_wnd_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM
     switch (message) {
         case WM_ACTIVATE:
         case WM_DPICHANGED: return 0;  // keeps its size over the whole virtual screen
-        case WM_ERASEBKGND: return 1;  // every paint covers the whole window
+        case WM_ERASEBKGND: return 1;  // every paint covers all that it was asked to
         case WM_PAINT: on_paint(*state, hwnd); return 0;
         case WM_SETCURSOR: on_set_cursor(*state); return TRUE;
         case WM_KEYDOWN:

@@ -3,7 +3,7 @@
 // the frozen grab and feeds pointer, key and timer messages to the overlay model. Tray thread only.
 //
 // A capture run uses it in this order:
-//   auto state = make_overlay_state(grab, windows, monitors, screen, mode, settings);
+//   auto state = make_overlay_state(grab_screen_surface(screen), windows, monitors, screen, mode, settings);
 //   if (open_overlay_window(*state)) {
 //       CAPTURE_UI_HWND.exchange(state->hwnd); set_hook_mode(HookMode::Overlay);
 //       show_overlay_window(*state); force_foreground(state->hwnd);
@@ -11,13 +11,14 @@
 //       set_hook_mode(HookMode::Idle);
 //       close_overlay_window(*state);
 //   }
-//   then state->model.result and state->model.selection; state->grab holds the frozen pixels.
+//   then state->model.result and state->model.selection; state->grab_dc holds the frozen pixels.
 #include <windows.h>
 
 #include <memory>
 #include <vector>
 
 #include "capture/screen_grab.h"
+#include "overlay/overlay_layout.h"
 #include "overlay/overlay_model.h"
 #include "settings/settings.h"
 
@@ -28,10 +29,12 @@ inline constexpr UINT OVERLAY_TIMER_MS = 80;
 // One open overlay. Heap-allocated and not moved while the window lives: env points back into it.
 struct OverlayState {
     OverlayModel model;
-    ScreenGrab grab;      // the frozen virtual screen that a screenshot is cut from
-    MemDc grab_dc;        // the grab as it is: the bright area
+    // The frozen virtual screen, as grabbed: what the bright area shows and what a screenshot is cut from. Its
+    // top-left pixel is the screen's.
+    MemDc grab_dc;
     MemDc dim_dc;         // the grab through DIM_TABLE
     MemDc back_dc;        // back buffer of every paint
+    OverlayScene shown;   // the scene the window shows once the invalidated parts are painted
     HWND hwnd = nullptr;  // null until created, and again once destroyed
     OverlayEnv env;       // the system behind the model's questions
 };
@@ -39,9 +42,9 @@ struct OverlayState {
 // The state that overlay_wnd_proc acts on; set by open_overlay_window, cleared by close_overlay_window.
 inline thread_local OverlayState* OVERLAY_STATE = nullptr;
 
-// The three surfaces of the grab's size, the snap edges and the model's opening values. screen is the virtual
-// screen that grab was taken of.
-std::unique_ptr<OverlayState> make_overlay_state(ScreenGrab grab, std::vector<WindowRect> windows,
+// The state around grab, which becomes the bright surface as it is; the dimmed surface and the back buffer of its
+// size, the snap edges and the model's opening values. screen is the virtual screen that grab was taken of.
+std::unique_ptr<OverlayState> make_overlay_state(MemDc grab, std::vector<WindowRect> windows,
                                                  std::vector<MonitorRect> monitors, ScreenRect screen, CaptureMode mode,
                                                  const Settings& settings);
 

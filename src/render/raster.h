@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -26,6 +27,10 @@ std::optional<Pixmap> new_pixmap(uint32_t width, uint32_t height);
 
 // Each colour channel c becomes floor(c × a / 255); alpha stays. None where new_pixmap gives none.
 std::optional<Pixmap> premultiplied_pixmap(const RgbaBitmap& image);
+
+// The same two conversions in place over count pixels (4 bytes each), for the parts of a pixmap that need them.
+void premultiply_pixels(uint8_t* pixels, size_t count);
+void unpremultiply_pixels(uint8_t* pixels, size_t count);
 
 // Back to straight alpha: alpha 255 stays as it is, alpha 0 becomes 0, 0, 0, 0, and otherwise each colour channel
 // c becomes the truncation of min(255, max(0, c / (a / 255) + 0.5)).

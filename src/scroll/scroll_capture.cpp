@@ -82,7 +82,8 @@ std::optional<RgbaBitmap> scroll_capture(const ScreenRect& area) {
                 invalidate_panel(*state);
             },
     };
-    std::optional<Stitcher> stitcher = run_scroll_loop(width, height, io);
+    // Opaque RGBA straight into the one output buffer: the image needs no second pass and no second copy.
+    std::optional<Stitcher> stitcher = run_scroll_loop(width, height, io, StitchPixels::OpaqueRgba);
 
     state->finished = true;
     invalidate_panel(*state);

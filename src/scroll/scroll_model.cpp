@@ -67,14 +67,22 @@ std::vector<uint8_t> grab_until_stable(const ScrollIo& io) {
     return previous;
 }
 
-std::optional<Stitcher> run_scroll_loop(uint32_t width, uint32_t height, const ScrollIo& io) {
+bool scroll_image_may_grow(uint64_t rows, uint32_t width, uint32_t frame_height) {
+    return (rows + frame_height) * width <= MAX_DECODED_PIXELS;
+}
+
+std::optional<Stitcher> run_scroll_loop(uint32_t width, uint32_t height, const ScrollIo& io, StitchPixels pixels) {
     io.wait(SETTLE_MS);
     std::vector<uint8_t> first = grab_until_stable(io);
     if (!frame_fits(first, width, height)) return std::nullopt;
-    Stitcher stitcher = stitcher_new(std::move(first), width, height);
+    // The loop ends once the image passes MAX_SCROLL_ROWS or would pass the decoder budget (wide areas), and one
+    // match adds less than a frame.
+    const uint64_t reachable_rows = std::min<uint64_t>(MAX_SCROLL_ROWS, MAX_DECODED_PIXELS / std::max(width, 1u));
+    Stitcher stitcher = stitcher_new(std::move(first), width, height, {reachable_rows + height, pixels});
     ScrollCounters counters;
 
     while (io.run() == ScrollRun::Running) {
+        if (!scroll_image_may_grow(stitcher_rows(stitcher), width, height)) break;
         if (!io.pointer_inside()) {
             // The wheel goes to the window under the pointer: outside the area it would scroll something else.
             io.show_paused(true);
@@ -108,8 +116,10 @@ std::optional<Stitcher> run_scroll_loop(uint32_t width, uint32_t height, const S
 
 RgbaBitmap scroll_image(Stitcher&& stitcher) {
     const uint32_t width = stitcher.width;
+    const bool converted = stitcher.pixels == StitchPixels::OpaqueRgba;
     RgbaBitmap image{width, 0, stitcher_finish(std::move(stitcher))};
     image.height = width == 0 ? 0 : static_cast<uint32_t>(image.pixels.size() / (size_t{width} * 4));
+    if (converted) return image;
     for (size_t i = 0; i + 3 < image.pixels.size(); i += 4) {
         std::swap(image.pixels[i], image.pixels[i + 2]);
         image.pixels[i + 3] = 255;

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <utility>
 
@@ -70,27 +71,30 @@ size_t row_bytes(const Stitcher& stitcher) { return size_t{stitcher.width} * BYT
 
 [[maybe_unused]] size_t frame_bytes(const Stitcher& stitcher) { return row_bytes(stitcher) * stitcher.height; }
 
-// Appends rows to the output, filling the last block up to its capacity first. A new block reuses spare, the
-// frame that was the reference until now: its memory is already mapped and in the cache, where a fresh buffer
-// would cost a page fault for every 4 KiB written. Blocks are frame-sized, so the output wastes at most the
-// unfilled end of its last block. An unused spare is simply freed.
-void append_rows(Stitcher& stitcher, const uint8_t* rows, size_t bytes, std::vector<uint8_t> spare) {
-    while (bytes > 0) {
-        if (stitcher.output.empty() || stitcher.output.back().size() == stitcher.output.back().capacity()) {
-            if (spare.capacity() > 0) {
-                spare.clear();
-                stitcher.output.push_back(std::move(spare));
-                spare = {};
-            } else {
-                stitcher.output.emplace_back().reserve(std::max(bytes, frame_bytes(stitcher)));
-            }
+// The grab's blue, green, red, fourth byte as red, green, blue, 255, a whole pixel at a time.
+void copy_as_opaque_rgba(uint8_t* out, const uint8_t* in, size_t bytes) {
+    for (size_t at = 0; at + 4 <= bytes; at += 4) {
+        uint32_t pixel;
+        std::memcpy(&pixel, in + at, 4);
+        if constexpr (std::endian::native == std::endian::little) {
+            pixel = (pixel & 0x0000FF00u) | ((pixel & 0xFFu) << 16) | ((pixel >> 16) & 0xFFu) | 0xFF000000u;
+        } else {
+            pixel = (pixel & 0x00FF0000u) | ((pixel >> 16) & 0xFF00u) | ((pixel & 0xFF00u) << 16) | 0xFFu;
         }
-        std::vector<uint8_t>& block = stitcher.output.back();
-        const size_t take = std::min(bytes, block.capacity() - block.size());
-        block.insert(block.end(), rows, rows + take);
-        rows += take;
-        bytes -= take;
+        std::memcpy(out + at, &pixel, 4);
     }
+}
+
+// Appends rows to the output in its pixel layout. Within the reserved capacity nothing moves; the converted rows
+// are written where they end up, so no full-size buffer is ever made twice.
+void append_rows(Stitcher& stitcher, const uint8_t* rows, size_t bytes) {
+    if (stitcher.pixels == StitchPixels::AsGrabbed) {
+        stitcher.output.insert(stitcher.output.end(), rows, rows + bytes);
+        return;
+    }
+    const size_t at = stitcher.output.size();
+    stitcher.output.resize(at + bytes);
+    copy_as_opaque_rgba(stitcher.output.data() + at, rows, bytes);
 }
 
 // The least count out of total whose float ratio count / total reaches 0.9f. The ratio only grows with count,
@@ -105,18 +109,11 @@ uint32_t least_agreeing(uint32_t total) {
 
 uint32_t distance(uint32_t a, uint32_t b) { return a > b ? a - b : b - a; }
 
-// Cuts rows off the end of the stitched blocks (only ever from the first frame's block in practice).
+// Cuts rows off the end of the output (only ever the first frame's footer band).
 void drop_last_rows(Stitcher& stitcher, uint64_t rows) {
-    const size_t bytes_per_row = row_bytes(stitcher);
-    while (rows > 0 && !stitcher.output.empty()) {
-        std::vector<uint8_t>& last = stitcher.output.back();
-        const uint64_t in_block = last.size() / bytes_per_row;
-        const uint64_t cut = std::min(rows, in_block);
-        last.resize(static_cast<size_t>((in_block - cut) * bytes_per_row));
-        if (last.empty()) stitcher.output.pop_back();
-        stitcher.output_rows -= cut;
-        rows -= cut;
-    }
+    const uint64_t cut = std::min(rows, stitcher.output_rows);
+    stitcher.output.resize(stitcher.output.size() - static_cast<size_t>(cut) * row_bytes(stitcher));
+    stitcher.output_rows -= cut;
 }
 
 // A float of any value as a 32-bit integer: NaN is 0, values out of range the nearest limit.
@@ -157,15 +154,24 @@ std::vector<uint64_t> row_hashes(std::span<const uint8_t> pixels, uint32_t width
     return hashes;
 }
 
-Stitcher stitcher_new(std::vector<uint8_t> first_frame, uint32_t width, uint32_t height) {
+Stitcher stitcher_new(std::vector<uint8_t> first_frame, uint32_t width, uint32_t height, StitchOutput output) {
     assert(width >= 1 && height >= 1 && "a frame has at least one pixel");
     Stitcher stitcher;
     stitcher.width = width;
     stitcher.height = height;
     stitcher.hashed_width = width >= NARROW_BELOW ? width - UNHASHED_RIGHT : width;
     assert(first_frame.size() == frame_bytes(stitcher) && "the first frame must hold width * height * 4 bytes");
+    stitcher.pixels = output.pixels;
     stitcher.prev_hashes = row_hashes(first_frame, width, height, BYTES_PER_PIXEL, stitcher.hashed_width);
-    append_rows(stitcher, first_frame.data(), first_frame.size(), {});
+    const uint64_t reserved_rows = std::max<uint64_t>(output.max_rows, height);
+    if (reserved_rows <= std::numeric_limits<size_t>::max() / row_bytes(stitcher)) {
+        try {
+            stitcher.output.reserve(static_cast<size_t>(reserved_rows) * row_bytes(stitcher));
+        } catch (const std::exception&) {
+            // bad_alloc or length_error: no such block to be had now; growing as we go still works.
+        }
+    }
+    append_rows(stitcher, first_frame.data(), first_frame.size());
     stitcher.output_rows = height;
     stitcher.prev_frame = std::move(first_frame);
     return stitcher;
@@ -253,9 +259,9 @@ StitchOutcome stitcher_push(Stitcher& stitcher, std::vector<uint8_t> frame) {
         drop_last_rows(stitcher, footer_used);
     }
     const size_t bytes_per_row = row_bytes(stitcher);
-    std::vector<uint8_t> retired = std::exchange(stitcher.prev_frame, std::move(frame));
-    const uint8_t* scrolled_in = stitcher.prev_frame.data() + size_t{end - shift} * bytes_per_row;
-    append_rows(stitcher, scrolled_in, size_t{shift} * bytes_per_row, std::move(retired));
+    const uint8_t* scrolled_in = frame.data() + size_t{end - shift} * bytes_per_row;
+    append_rows(stitcher, scrolled_in, size_t{shift} * bytes_per_row);
+    stitcher.prev_frame = std::move(frame);
     stitcher.output_rows += shift;
     stitcher.prev_hashes = std::move(next);
     stitcher.last_shift = shift;
@@ -265,19 +271,9 @@ StitchOutcome stitcher_push(Stitcher& stitcher, std::vector<uint8_t> frame) {
 uint64_t stitcher_rows(const Stitcher& stitcher) { return stitcher.output_rows + stitcher.footer.value_or(0); }
 
 std::vector<uint8_t> stitcher_finish(Stitcher&& stitcher) {
-    const size_t bytes_per_row = row_bytes(stitcher);
-    const size_t footer_bytes = size_t{stitcher.footer.value_or(0)} * bytes_per_row;
-    // Copied even from a single block: the image lives on in the editor, and a block's spare capacity with it.
-    // Reserved, not sized, so the image's pages are touched only as the copy reaches them, while each block is
-    // freed once copied: the peak stays near one image, not two.
-    std::vector<uint8_t> image;
-    image.reserve(static_cast<size_t>(stitcher_rows(stitcher)) * bytes_per_row);
-    for (std::vector<uint8_t>& block : stitcher.output) {
-        image.insert(image.end(), block.begin(), block.end());
-        std::vector<uint8_t>().swap(block);
-    }
-    image.insert(image.end(), stitcher.prev_frame.end() - static_cast<ptrdiff_t>(footer_bytes),
-                 stitcher.prev_frame.end());
+    const size_t footer_bytes = size_t{stitcher.footer.value_or(0)} * row_bytes(stitcher);
+    append_rows(stitcher, stitcher.prev_frame.data() + stitcher.prev_frame.size() - footer_bytes, footer_bytes);
+    std::vector<uint8_t> image = std::move(stitcher.output);
     stitcher = Stitcher{};
     return image;
 }

@@ -5,11 +5,26 @@
 // only once. A plain value with no windows, no I/O and no shared state.
 //
 // Frames are BGRA as the screen grab delivers them: rows top to bottom, width * 4 bytes per row, no gaps. The
-// stitcher never looks at the channel order; what goes in comes out.
+// stitcher never looks at the channel order for matching; what goes in comes out, unless the output is asked to
+// be opaque RGBA, which is then made while the rows are copied into it.
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
+
+enum class StitchPixels : uint8_t {
+    AsGrabbed,   // the output holds the frames' bytes unchanged
+    OpaqueRgba,  // blue and red swapped and the fourth byte 255, as the image the editor takes
+};
+
+// How the output is kept. max_rows is the tallest image the caller will let it grow to: the output's memory is
+// reserved for that many rows up front, so growing never moves what is there and never needs a second buffer.
+// Reserving only claims address space; pages are used as rows reach them. 0 reserves nothing beyond the first
+// frame.
+struct StitchOutput {
+    uint64_t max_rows = 0;
+    StitchPixels pixels = StitchPixels::AsGrabbed;
+};
 
 struct Stitcher {
     uint32_t width = 0;
@@ -17,9 +32,10 @@ struct Stitcher {
     // Pixels per row that enter the row hash: the rightmost 24 pixels of frames at least 160 wide are left out,
     // where a scroll bar moving with the content would otherwise make every row differ.
     uint32_t hashed_width = 0;
-    // The stitched image so far as blocks of whole rows, in order: the first frame, then the rows each match
-    // appended, in frame-sized blocks. Joined only by stitcher_finish, so growing never copies what is there.
-    std::vector<std::vector<uint8_t>> output;
+    StitchPixels pixels = StitchPixels::AsGrabbed;
+    // The stitched image so far, whole rows in the output's pixel layout: the first frame, then the rows each
+    // match appended. Handed out by stitcher_finish as it is.
+    std::vector<uint8_t> output;
     uint64_t output_rows = 0;
     std::vector<uint8_t> prev_frame;     // the last accepted frame
     std::vector<uint64_t> prev_hashes;   // its row hashes, H entries
@@ -46,7 +62,8 @@ std::vector<uint64_t> row_hashes(std::span<const uint8_t> pixels, uint32_t width
                                  uint32_t bytes_per_pixel, uint32_t hashed_width);
 
 // The output starts as the whole first frame, which holds width * height * 4 bytes; width and height at least 1.
-Stitcher stitcher_new(std::vector<uint8_t> first_frame, uint32_t width, uint32_t height);
+// When the memory for output.max_rows rows cannot be had, the output grows as it goes instead.
+Stitcher stitcher_new(std::vector<uint8_t> first_frame, uint32_t width, uint32_t height, StitchOutput output = {});
 
 // Offers the next frame, exactly width * height * 4 bytes. A Stitched frame is kept as the new reference
 // (moved, not copied); any other is dropped.
@@ -56,7 +73,7 @@ StitchOutcome stitcher_push(Stitcher& stitcher, std::vector<uint8_t> frame);
 uint64_t stitcher_rows(const Stitcher& stitcher);
 
 // The stitched rows followed by the footer band of the last accepted frame; without any match the first frame
-// unchanged. Frees the blocks as it joins them, so the peak is little more than the image itself.
+// (as grabbed, or as opaque RGBA). The output buffer itself, not a copy: the peak stays near one image.
 std::vector<uint8_t> stitcher_finish(Stitcher&& stitcher);
 
 // The next wheel step in wheel units after a match of shift rows at step units, for frames of height rows: the

@@ -8,7 +8,7 @@
 #include "app/canvas_pointer.h"
 #include "app/canvas_view.h"
 
-inline SharedBitmap solid_image(uint32_t width, uint32_t height, uint8_t grey = 200) {
+inline SharedBitmap grey_image(uint32_t width, uint32_t height, uint8_t grey = 200) {
     auto image = std::make_shared<RgbaBitmap>();
     image->width = width;
     image->height = height;
@@ -24,7 +24,7 @@ inline std::unique_ptr<App> app_with_image(uint32_t width, uint32_t height, floa
     auto app = std::make_unique<App>();
     Document doc;
     doc.title = "test";
-    doc.image = solid_image(width, height);
+    doc.image = grey_image(width, height);
     app->document = std::move(doc);
     app->canvas_rect = FRect{0.0f, 0.0f, canvas_w, canvas_h};
     app->zoom = 1.0f;

@@ -160,7 +160,7 @@ TEST_F(CanvasFrames, OnlyTilesThatTouchTheCanvasAreDrawn) {
     app = app_with_image(1000, 9000);
     auto tile = [&](float x0, float y0, float x1, float y1) {
         ImageTile t;
-        t.texture = ctx.upload_texture("tile", *solid_image(1, 1));
+        t.texture = ctx.upload_texture("tile", *grey_image(1, 1));
         t.rect = FRect{x0, y0, x1, y1};
         app->document->tiles.push_back(std::move(t));
     };

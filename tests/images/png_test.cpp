@@ -36,8 +36,38 @@ std::vector<Chunk> png_chunks(const std::vector<uint8_t>& png) {
     return chunks;
 }
 
-// spng's own encoder with its filter heuristic over all five filters and our zlib settings: the reference that
-// encode_png's faster filter choice must match byte for byte.
+// The zlib stream of all IDAT chunks, inflated: the filtered rows.
+std::vector<uint8_t> inflated_image_data(const std::vector<uint8_t>& png) {
+    std::vector<uint8_t> stream;
+    for (const Chunk& chunk : png_chunks(png))
+        if (chunk.type == "IDAT") stream.insert(stream.end(), chunk.data.begin(), chunk.data.end());
+    z_stream z{};
+    EXPECT_EQ(inflateInit(&z), Z_OK);
+    std::vector<uint8_t> out(1 << 16);
+    z.next_in = stream.data();
+    z.avail_in = static_cast<uInt>(stream.size());
+    int status = Z_OK;
+    while (status == Z_OK) {
+        if (z.total_out == out.size()) out.resize(out.size() * 2);
+        z.next_out = out.data() + z.total_out;
+        z.avail_out = static_cast<uInt>(out.size() - z.total_out);
+        status = inflate(&z, Z_NO_FLUSH);
+    }
+    EXPECT_EQ(status, Z_STREAM_END) << "the IDAT chunks are one complete zlib stream, check value included";
+    EXPECT_EQ(z.avail_in, 0u) << "nothing follows the stream";
+    out.resize(z.total_out);
+    inflateEnd(&z);
+    return out;
+}
+
+size_t count_chunks(const std::vector<uint8_t>& png, const std::string& type) {
+    size_t count = 0;
+    for (const Chunk& chunk : png_chunks(png)) count += chunk.type == type;
+    return count;
+}
+
+// spng's own encoder with its filter heuristic over all five filters: the reference whose filtered rows encode_png's
+// faster filter choice must match byte for byte.
 std::vector<uint8_t> spng_reference(const RgbaBitmap& image) {
     std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
     spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
@@ -87,13 +117,45 @@ TEST(EncodePng, RoundTripsExactly) {
     }
 }
 
-// The filter choice is ours (spng's is too slow); it must be spng's rule exactly, ties and first pixels included.
+// The filter choice is ours (spng's is too slow); it must be spng's rule exactly, ties and first pixels included,
+// and the rows at the seams between strips must be filtered against the row above like any other.
 TEST(EncodePng, RowFiltersMatchSpngHeuristic) {
-    for (const RgbaBitmap& image :
-         {sample_image(1, 5), sample_image(2, 7), sample_image(300, 200), filled_image(40, 3, 7, 7, 7, 7)}) {
+    for (const RgbaBitmap& image : {sample_image(1, 5), sample_image(2, 7), sample_image(300, 200),
+                                    filled_image(40, 3, 7, 7, 7, 7), sample_image(1001, 600)}) {
         const Result<std::vector<uint8_t>> png = encode_png(image);
         ASSERT_TRUE(png.ok()) << png.error;
-        EXPECT_EQ(*png.value, spng_reference(image)) << image.width << " x " << image.height;
+        EXPECT_EQ(inflated_image_data(*png.value), inflated_image_data(spng_reference(image)))
+            << image.width << " x " << image.height;
+    }
+}
+
+// Large images are deflated in strips of rows on several threads and joined into one stream; each seam must decode
+// to exactly the rows that were written, whatever the strip height and wherever the last strip ends.
+TEST(EncodePng, StripsJoinIntoTheExactImage) {
+    struct Case {
+        const char* name;
+        RgbaBitmap image;
+        size_t min_idat_chunks;  // more than one strip plus the check value: the case crosses a seam
+    };
+    const Case cases[] = {
+        {"1 x 1", sample_image(1, 1), 1},
+        {"one wide row", sample_image(300001, 1), 1},
+        {"two rows, a strip each", sample_image(300001, 2), 3},
+        {"odd width, last strip short", sample_image(1001, 600), 3},
+        {"odd width, noise only", opaque_copy(sample_image(777, 2000)), 3},
+        {"three pixels wide, very tall", sample_image(3, 200001), 3},
+        {"flat colour over many strips", filled_image(1920, 1500, 30, 30, 30, 255), 3},
+    };
+    for (const Case& c : cases) {
+        const Result<std::vector<uint8_t>> png = encode_png(c.image);
+        ASSERT_TRUE(png.ok()) << c.name << ": " << png.error;
+        EXPECT_GE(count_chunks(*png.value, "IDAT"), c.min_idat_chunks) << c.name;
+        const std::optional<RgbaBitmap> back = read_png(*png.value);
+        ASSERT_TRUE(back) << c.name;
+        EXPECT_EQ(back->width, c.image.width) << c.name;
+        EXPECT_EQ(back->height, c.image.height) << c.name;
+        EXPECT_TRUE(back->pixels == c.image.pixels) << c.name;
+        EXPECT_EQ(inflated_image_data(*png.value).size(), (size_t{c.image.width} * 4 + 1) * c.image.height) << c.name;
     }
 }
 

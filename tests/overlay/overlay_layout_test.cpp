@@ -303,3 +303,48 @@ TEST(DimPass, LargeFrameSplitOverThreadsMatches) {
 }
 
 }  // namespace
+
+// Whether every pixel that looks different between two scenes lies in what overlay_scene_damage invalidates.
+bool damage_covers(const std::vector<ScreenRect>& damage, const ScreenRect& changed) {
+    for (int32_t y = changed.top; y < changed.bottom; ++y)
+        for (int32_t x = changed.left; x < changed.right; ++x) {
+            bool covered = false;
+            for (const ScreenRect& r : damage) covered |= rect_contains(r, x, y);
+            if (!covered) return false;
+        }
+    return true;
+}
+
+int64_t damaged_area(const std::vector<ScreenRect>& damage) {
+    int64_t area = 0;
+    for (const ScreenRect& r : damage) area += int64_t{r.right - r.left} * (r.bottom - r.top);
+    return area;
+}
+
+TEST_F(Layout, DamageIsWhatChangedAndNothingElse) {
+    select({400, 300, 800, 600});
+    const OverlayScene selected = overlay_scene(model, env);
+    EXPECT_TRUE(overlay_scene_damage(selected, selected).empty()) << "an unchanged scene repaints nothing";
+
+    // Hovering a button changes only the toolbar: its old and new place, here the same.
+    model.hovered_button = 1;
+    const OverlayScene hovering = overlay_scene(model, env);
+    const std::vector<ScreenRect> hover_damage = overlay_scene_damage(selected, hovering);
+    ASSERT_EQ(hover_damage.size(), 2u);
+    EXPECT_TRUE(damage_covers(hover_damage, hovering.toolbar->shadow.rect));
+    EXPECT_LT(damaged_area(hover_damage), 2 * 300 * 60) << "a hover repaints the toolbar, not the selection";
+
+    // Moving the selection: where bright area, border, handles, size label and toolbar were and are now.
+    select({1000, 500, 1300, 700});
+    const OverlayScene moved = overlay_scene(model, env);
+    const std::vector<ScreenRect> move_damage = overlay_scene_damage(hovering, moved);
+    for (const OverlayScene* scene : {&hovering, &moved}) {
+        EXPECT_TRUE(damage_covers(move_damage, *scene->bright));
+        for (const ScreenRect& band : scene->border) EXPECT_TRUE(damage_covers(move_damage, band));
+        for (const SceneHandle& handle : scene->handles) EXPECT_TRUE(damage_covers(move_damage, handle.outer));
+        EXPECT_TRUE(damage_covers(move_damage, scene->size_box->rect));
+        EXPECT_TRUE(damage_covers(move_damage, scene->toolbar->shadow.rect));
+        EXPECT_TRUE(damage_covers(move_damage, scene->toolbar->frame.rect));
+    }
+    EXPECT_LT(damaged_area(move_damage), int64_t{1920} * 1080 / 4) << "a move repaints far less than the screen";
+}

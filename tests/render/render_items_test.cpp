@@ -7,6 +7,7 @@
 
 #include "../settings/temp_folder.h"
 #include "images/stored_images.h"
+#include "render/raster.h"
 
 namespace {
 
@@ -214,3 +215,62 @@ TEST(RenderItems, PictureIsResampledToItsRectangle) {
 }
 
 }  // namespace
+
+// Only the pixels an item can reach are premultiplied and turned back; a stroke that reached past them would
+// blend into straight pixels and come out wrong. On a translucent image every pixel shows the difference, so each
+// case must equal the same shape drawn on a pixmap premultiplied whole. The cases reach furthest beyond their
+// points: long miters, square caps, wide strokes at a scale, shapes running off the image.
+TEST(RenderItems, DrawingOnlyWherePremultipliedGivesTheWholeImageResult) {
+    RgbaBitmap image{64, 48, {}};
+    for (uint32_t i = 0; i < 64 * 48; ++i)
+        image.pixels.insert(image.pixels.end(), {static_cast<uint8_t>(i * 7), static_cast<uint8_t>(i * 13),
+                                                 static_cast<uint8_t>(i * 3), static_cast<uint8_t>(40 + i % 150)});
+    auto box_path = [](float x0, float y0, float x1, float y1) {
+        Path path;
+        path.move_to({x0, y0});
+        path.line_to({x1, y0});
+        path.line_to({x1, y1});
+        path.line_to({x0, y1});
+        path.close();
+        return path;
+    };
+    struct Case {
+        const char* name;
+        Item item;
+        float scale;
+        Path path;
+        StrokeStyle stroke;
+        BlendMode blend;
+    };
+    const Color ink{30, 160, 90, 200};
+    const Case cases[] = {
+        {"mitred rectangle", item(Rect{Box{20, 14, 30, 30}}, ink, 9.0f), 1.0f, box_path(20, 14, 30, 30),
+         StrokeStyle{9.0f, LineCap::Round, LineJoin::Miter, 4.0f}, BlendMode::SourceOver},
+        {"mitred rectangle at scale 1.5", item(Rect{Box{8, 6, 20, 16}}, ink, 7.0f), 1.5f, box_path(8, 6, 20, 16),
+         StrokeStyle{7.0f, LineCap::Round, LineJoin::Miter, 4.0f}, BlendMode::SourceOver},
+        {"rectangle off the image", item(Rect{Box{-10, -10, 70, 20}}, ink, 5.0f), 1.0f, box_path(-10, -10, 70, 20),
+         StrokeStyle{5.0f, LineCap::Round, LineJoin::Miter, 4.0f}, BlendMode::SourceOver},
+    };
+    for (const Case& c : cases) {
+        std::optional<Pixmap> whole = premultiplied_pixmap(image);
+        ASSERT_TRUE(whole);
+        const std::optional<Path> path = finished_path(c.path);
+        ASSERT_TRUE(path);
+        stroke_path(*whole, *path, c.stroke, Paint{c.item.color, true, c.blend}, scale_transform(c.scale));
+        const RgbaBitmap expected = unpremultiply_to_image(std::move(*whole));
+        const std::vector<Item> items{c.item};
+        EXPECT_EQ(render_items(image, items, c.scale).pixels, expected.pixels) << c.name;
+    }
+
+    // A square-capped marker: two segments, at a slant, so the caps' corners stick out the furthest.
+    Path marker;
+    marker.move_to({10, 40});
+    marker.line_to({40, 12});
+    marker.line_to({50, 44});
+    std::optional<Pixmap> whole = premultiplied_pixmap(image);
+    stroke_path(*whole, *finished_path(marker), StrokeStyle{11.0f, LineCap::Square, LineJoin::Round, 4.0f},
+                Paint{ink, true, BlendMode::Multiply}, scale_transform(1.0));
+    const std::vector<Item> items{item(Pen{{{10, 40}, {40, 12}, {50, 44}}, true}, ink, 11.0f)};
+    EXPECT_EQ(render_items(image, items, 1.0f).pixels, unpremultiply_to_image(std::move(*whole)).pixels)
+        << "square-capped marker";
+}
