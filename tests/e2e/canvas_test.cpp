@@ -39,6 +39,15 @@ bool send_inputs(std::vector<INPUT> inputs) {
     return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
 }
 
+INPUT key_input(WORD vk, bool up) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = vk;
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    return input;
+}
+
 std::optional<RgbaBitmap> clipboard_png() {
     const UINT format = RegisterClipboardFormatW(L"PNG");
     if (!IsClipboardFormatAvailable(format) || !OpenClipboard(nullptr)) return std::nullopt;
@@ -59,15 +68,20 @@ void empty_clipboard() {
     CloseClipboard();
 }
 
-size_t differing_pixels(const RgbaBitmap& a, const RgbaBitmap& b, int tolerance) {
+// Pixels where a channel differs by more than tolerance, outside the box skipped.
+size_t differing_pixels(const RgbaBitmap& a, const RgbaBitmap& b, int tolerance, std::optional<Box> skip = {}) {
     if (a.width != b.width || a.height != b.height) return SIZE_MAX;
     size_t count = 0;
-    for (size_t i = 0; i < a.pixels.size(); i += 4)
-        for (size_t c = 0; c < 4; ++c)
-            if (std::abs(int(a.pixels[i + c]) - int(b.pixels[i + c])) > tolerance) {
-                ++count;
-                break;
-            }
+    for (uint32_t y = 0; y < a.height; ++y)
+        for (uint32_t x = 0; x < a.width; ++x) {
+            if (skip && x + 1 > skip->x0 && x < skip->x1 && y + 1 > skip->y0 && y < skip->y1) continue;
+            const size_t i = (size_t{y} * a.width + x) * 4;
+            for (size_t c = 0; c < 4; ++c)
+                if (std::abs(int(a.pixels[i + c]) - int(b.pixels[i + c])) > tolerance) {
+                    ++count;
+                    break;
+                }
+        }
     return count;
 }
 
@@ -133,9 +147,18 @@ protected:
         mouse(screen_point(x, y), MOUSEEVENTF_LEFTUP);
         pump_for(100);
     }
+    // The editor reads Ctrl and Shift as they are in the frame that sees the key, so a modifier is held over
+    // frames of its own rather than sent in one burst with the key.
     void key(WORD vk, UINT modifiers = 0) {
-        ASSERT_TRUE(send_key_chord(vk, modifiers));
+        std::vector<WORD> held;
+        if (modifiers & MOD_CONTROL) held.push_back(VK_CONTROL);
+        if (modifiers & MOD_SHIFT) held.push_back(VK_SHIFT);
+        for (WORD m : held) ASSERT_TRUE(send_inputs({key_input(m, false)}));
+        pump_for(held.empty() ? 0 : 120);
+        ASSERT_TRUE(send_inputs({key_input(vk, false), key_input(vk, true)}));
         pump_for(120);
+        for (auto m = held.rbegin(); m != held.rend(); ++m) ASSERT_TRUE(send_inputs({key_input(*m, true)}));
+        pump_for(held.empty() ? 0 : 120);
     }
 
     // Waits for the entry's annotation file to change, then checks Ctrl+C against the renderer over the entry's
@@ -292,7 +315,20 @@ TEST_F(CanvasEditor, EveryKindOfItemOnScreen) {
     // And the screen shows the export: far pixels only along the vector shapes' edges.
     const std::optional<RgbaBitmap> base = read_png_file(history_ / (ENTRY_ID + ".png"));
     ASSERT_TRUE(base);
-    EXPECT_LE(differing_pixels(*shown, render_items(*base, items, 1.0f), 64), size_t{PATTERN_W} * PATTERN_H / 50);
+    const RgbaBitmap exported = render_items(*base, items, 1.0f);
+    const fs::path exported_path = build_dir() / "e2e-shots" / "every_kind_exported.png";
+    ASSERT_TRUE(write_png(exported_path, exported).ok());
+    // Except the highlighter stroke: the export multiplies it into the image with square ends, the screen
+    // painter lays a translucent stroke over it.
+    std::optional<Box> marker;
+    for (const Item& item : items)
+        if (const auto* pen = std::get_if<Pen>(&item.kind); pen && pen->marker) {
+            const Box b = item_bounds(item, measure_without_font);
+            marker = Box{b.x0 - item.width, b.y0 - item.width, b.x1 + item.width, b.y1 + item.width};
+        }
+    EXPECT_TRUE(marker);
+    EXPECT_LE(differing_pixels(*shown, exported, 64, marker), size_t{PATTERN_W} * PATTERN_H / 100)
+        << "compare " << actual_path.string() << " with " << exported_path.string();
 }
 
 }  // namespace
