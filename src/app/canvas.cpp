@@ -16,6 +16,7 @@
 #include "app/canvas_previews.h"
 #include "app/canvas_text.h"
 #include "app/canvas_view.h"
+#include "app/fonts.h"
 #include "app/hits.h"
 #include "app/paint_item.h"
 #include "render/font.h"
@@ -210,10 +211,13 @@ const ImWchar* editor_glyph_ranges() {
     return ranges;
 }
 
-// The editor font at a size in points, or none without the annotation font.
-ImFont* editor_font(Document& doc, AppContext& ctx, float size_pt) {
+// The editor font for an em size in points, or none without the annotation font. ImGui sizes a font by its
+// ascender-to-descender height, so the em is converted to that measure before baking.
+ImFont* editor_font(Document& doc, AppContext& ctx, float em_pt) {
     const std::optional<std::vector<uint8_t>>& bytes = ANNOT_FONT_BYTES.get();
     if (!bytes || bytes->empty()) return nullptr;
+    static const float imgui_per_em = imgui_size_for_em(*bytes, 1000.0f) / 1000.0f;
+    const float size_pt = em_pt * imgui_per_em;
     const float ppp = PIXELS_PER_POINT > 0.0f ? PIXELS_PER_POINT : 1.0f;
     const float wanted_px = std::clamp(std::round(size_pt * ppp * 4.0f) / 4.0f, 4.0f, MAX_EDITOR_FONT_PX);
     EditorFont& state = editor_font_state();

@@ -233,8 +233,10 @@ TEST_F(CanvasEditor, DrawTypeMoveResizeUndoRedoAndCropAsTheRendererDoes) {
     click(60, 220);
     key('H', MOD_SHIFT);
     key('I');
+    (void)screenshot_png("canvas-typing");  // for a person to compare with the typed text's preview
     key(VK_ESCAPE);
     items = check_step("text", 3);
+    (void)screenshot_png("canvas-typed");
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(std::get<Text>(items[2].kind).text, "Hi");
 
