@@ -1,6 +1,7 @@
 // One editor frame's CPU time with the canvas under load: a 3840 × 40000 capture, 200 items and a move in
-// progress, headless (ImGui without GL, textures as counted ids): App::logic, the canvas and the draw list ImGui
-// builds from it. Then the frames after 50 texts appear at once, whose previews the budget spreads out.
+// progress, headless (ImGui without GL, textures as counted ids): App::logic, App::ui (the whole main window with
+// the canvas) and the draw lists ImGui builds. Then the frames after 50 texts appear at once, whose previews the
+// budget spreads out. The program's folders point into the temporary folder.
 //
 //   build/native/bin/canvas_bench [frames]
 #include <imgui.h>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "app/app.h"
 #include "app/canvas.h"
 #include "app/canvas_view.h"
+#include "app/fonts.h"
 #include "render/font.h"
 
 namespace {
@@ -46,6 +49,8 @@ void use_test_font() {
     std::filesystem::copy_file(font, windir / "Fonts" / "segoeui.ttf",
                                std::filesystem::copy_options::overwrite_existing, ignored);
     setenv("WINDIR", windir.c_str(), 1);
+    setenv("APPDATA", (windir / "appdata").c_str(), 1);
+    setenv("LOCALAPPDATA", (windir / "localappdata").c_str(), 1);
 }
 
 Item make_item(int i, uint32_t width, uint32_t height) {
@@ -72,19 +77,21 @@ Item make_item(int i, uint32_t width, uint32_t height) {
 struct Bench {
     uintptr_t next_texture = 1;
     AppContext ctx;
-    App app;
+    std::unique_ptr<App> app;
 
     Bench() {
         ctx.input.pixels_per_point = 1;
         ctx.input.inner_width = 1180;
         ctx.input.inner_height = 760;
+        ctx.input.monitor_size = std::pair{1920.0f, 1080.0f};
         ctx.textures.upload = [this](const std::string&, uint32_t, uint32_t, const uint8_t*, bool) {
             return reinterpret_cast<ImTextureID>(next_texture++);
         };
         ctx.textures.release = [](ImTextureID) {};
+        ctx.host.start_detached = [](std::function<void()>) {};
     }
 
-    // App::logic, then the canvas in the central area, then ImGui's render: the CPU side of one frame.
+    // App::logic, App::ui, then ImGui's render: the CPU side of one frame.
     double frame(ImVec2 mouse, bool down) {
         const auto start = Clock::now();
         ImGuiIO& io = ImGui::GetIO();
@@ -92,14 +99,12 @@ struct Bench {
         io.MousePos = mouse;
         io.MouseDown[0] = down;
         ctx.input.time_s += 1.0 / 60;
+        if (ui_fonts_need_rebuild(1.0f)) build_ui_fonts(1.0f);
         ImGui::NewFrame();
-        app.logic(ctx);
-        ImGui::SetNextWindowPos(ImVec2(0, 90));
-        ImGui::SetNextWindowSize(ImVec2(1180, 600));
-        ImGui::Begin("##central", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-        canvas_ui(app, ctx);
-        ImGui::End();
+        app->logic(ctx);
+        app->ui(ctx);
         ImGui::Render();
+        ctx.commands.clear();
         return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     }
 };
@@ -114,35 +119,25 @@ int main(int argc, char** argv) {
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.DeltaTime = 1.0f / 60;
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
 
     constexpr uint32_t W = 3840, H = 40000;
     Bench bench;
-    App& app = bench.app;
+    build_ui_fonts(1.0f);
+    bench.app = App::create(bench.ctx, false, {});
+    App& app = *bench.app;
     {
         auto image = std::make_shared<RgbaBitmap>();
         image->width = W;
         image->height = H;
         image->pixels.assign(size_t{W} * H * 4, 200);
-        Document doc;
-        doc.title = "bench";
-        doc.image = std::move(image);
-        for (uint32_t y = 0; y < H; y += 4096) {
-            ImageTile tile;
-            tile.texture = OwnedTexture(reinterpret_cast<ImTextureID>(bench.next_texture++), &bench.ctx.textures);
-            tile.rect = FRect{0, float(y), float(W), float(std::min(H, y + 4096))};
-            doc.tiles.push_back(std::move(tile));
-        }
-        for (int i = 0; i < 200; ++i) doc.items.push_back(make_item(i, W, 6000));
-        // The first rectangle lies where the view starts, for the move.
-        doc.items[1].kind = Rect{{300, 300, 600, 500}, false};
-        app.document = std::move(doc);
+        std::vector<Item> items;
+        for (int i = 0; i < 200; ++i) items.push_back(make_item(i, W, 6000));
+        // The second item lies where the view starts, for the move.
+        items[1].kind = Rect{{300, 300, 600, 500}, false};
+        open_document(app, bench.ctx, std::nullopt, "bench", std::move(image), std::move(items));
     }
     app.tool = Tool::Select;
-    app.fit_request = true;
-    // Previews built and fit settled before timing.
+    // Previews built and the window's layout settled before timing.
     for (int i = 0; i < 100; ++i) bench.frame(ImVec2(-1, -1), false);
 
     const ViewTransform view = view_transform(app);
@@ -175,7 +170,7 @@ int main(int argc, char** argv) {
     burst.print("frames after 50 new texts");
     size_t previews = app.document->previews.size();
     std::printf("previews cached: %zu\n", previews);
-    app.document.reset();
+    bench.app.reset();
     ImGui::DestroyContext();
     return 0;
 }
