@@ -202,3 +202,60 @@ TEST_F(CanvasFrames, EscapeEndsTypingKeepsTheTextAndIsUsedUp) {
 }
 
 }  // namespace
+
+namespace {
+
+// The canvas inside the whole App frame, where the shortcuts run after it.
+class CanvasInApp : public AppTest {
+protected:
+    void mouse(ImVec2 at, int button = -1, bool down = false) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = at;
+        if (button >= 0) io.MouseDown[button] = down;
+        frame();
+    }
+    ImVec2 screen(Point p) const { return view_transform(*app).to_screen(p); }
+};
+
+TEST_F(CanvasInApp, EscapeThatEndsTypingDoesNotAlsoClearTheSelection) {
+    open_image(800, 600);
+    frame();
+    app->tool = Tool::Text;
+    const ImVec2 at = screen({100, 100});
+    mouse(at);
+    mouse(at, 0, true);
+    mouse(at, 0, false);
+    ASSERT_TRUE(app->editing);
+    const uint64_t id = *app->editing;
+    mouse(at);
+    ImGui::GetIO().AddInputCharactersUTF8("Hi");
+    frame();
+    frame();
+    ctx.input.key_presses = {0x1B};
+    frame();
+    EXPECT_EQ(app->editing, std::nullopt);
+    EXPECT_EQ(app->selected, id);
+    ASSERT_EQ(app->document->items.size(), 1u);
+    EXPECT_EQ(std::get<Text>(app->document->items[0].kind).text, "Hi");
+    // The next Escape reaches the shortcuts, which clear the selection.
+    ctx.input.key_presses = {0x1B};
+    frame();
+    EXPECT_EQ(app->selected, std::nullopt);
+}
+
+TEST_F(CanvasInApp, ADoubleClickWithTheCropToolCrops) {
+    open_image(800, 600);
+    frame();
+    app->tool = Tool::Crop;
+    app->crop_frame = FRect{100, 100, 300, 200};
+    const ImVec2 at = screen({150, 150});
+    mouse(at);
+    mouse(at, 0, true);
+    mouse(at, 0, false);
+    mouse(at, 0, true);
+    mouse(at, 0, false);
+    EXPECT_EQ(app->document->image->width, 200u);
+    EXPECT_EQ(app->document->image->height, 100u);
+}
+
+}  // namespace
