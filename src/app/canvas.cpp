@@ -181,7 +181,9 @@ void set_cursor(const App& app, AppContext& ctx, const PointerFacts& facts, cons
     }
     bool on_handle = false, on_item = false;
     // The hit tests run only where the answer matters: the select tool with a known pointer.
-    if (app.tool == Tool::Select && !app.space_held && app.drag.is_idle() && facts.pointer) {
+    const bool shape_by_drag = std::holds_alternative<DragState::Moving>(app.drag.state) ||
+                               std::holds_alternative<DragState::Panning>(app.drag.state);
+    if (app.tool == Tool::Select && !app.space_held && !shape_by_drag && facts.pointer) {
         const Point p = view.to_image(*facts.pointer);
         on_handle = hit_item_handle(app, p, 1.6f * view.pick_unit()).has_value();
         on_item = !on_handle && hit_test_items(app, p, view.pick_unit()).has_value();
