@@ -3,7 +3,8 @@
 // the canvas) and the draw lists ImGui builds. Then the frames after 50 texts appear at once, whose previews the
 // budget spreads out. The program's folders point into the temporary folder.
 //
-//   build/native/bin/canvas_bench [frames]
+//   cmake -S . -B build/native-rel -G Ninja -DCMAKE_BUILD_TYPE=Release
+//   cmake --build build/native-rel --target canvas_bench && build/native-rel/bin/canvas_bench [frames]
 #include <imgui.h>
 
 #include <stdlib.h>
