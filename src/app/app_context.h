@@ -27,6 +27,8 @@ struct TextureApi {
                               bool premultiply)>
         upload;
     std::function<void(ImTextureID)> release;
+    // A draw-list callback that switches to premultiplied blending for the premultiplied textures; none: not needed.
+    ImDrawCallback premultiplied_blend = nullptr;
 };
 
 // One texture, released when dropped. The TextureApi must outlive every texture made through it.
@@ -115,6 +117,8 @@ struct AppContext {
     std::function<void(std::chrono::nanoseconds delay)> request_repaint;
     TextureApi textures;
     AppHost host;
+    // The pointer shape the frame wants over the canvas; none leaves it to ImGui. Set during ui.
+    std::optional<ShellCursor> cursor;
 
     OwnedTexture upload_texture(const std::string& name, const RgbaBitmap& image, bool premultiply = false) const {
         if (!textures.upload || image.width == 0 || image.height == 0) return {};

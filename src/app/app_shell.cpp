@@ -165,6 +165,7 @@ struct AppShell final : ShellApp {
         }
     }
     void ui(ShellContext& shell) override {
+        ctx.cursor.reset();
         try {
             app->ui(ctx);
         } catch (const std::bad_alloc&) {
@@ -172,6 +173,7 @@ struct AppShell final : ShellApp {
             ImGui::ErrorCheckEndFrameRecover(nullptr);
             app->status = out_of_memory_text();
         }
+        shell_set_cursor(shell, ctx.cursor);
         for (const ViewportCommand& command : ctx.commands) shell_command(shell, command);
         ctx.commands.clear();
         show_title(shell);
@@ -203,6 +205,7 @@ std::unique_ptr<ShellApp> make_shell_app(ShellContext& shell, bool start_hidden,
         return shell_upload_texture(shell, width, height, rgba, premultiply);
     };
     ctx.textures.release = [&shell](ImTextureID texture) { shell_release_texture(shell, texture); };
+    ctx.textures.premultiplied_blend = shell_premultiplied_blend;
     ctx.host = windows_host(shell);
     // The options bar scales its size ranges and blur steps by the system DPI it reads every frame.
     set_system_dpi_source([]() -> uint32_t { return GetDpiForSystem(); });

@@ -62,6 +62,9 @@ struct ShellContext {
 
     // Earliest requested repaint time in steady nanoseconds; 0 = none.
     std::atomic<int64_t> repaint_at_ns{0};
+
+    // The pointer shape the application wants over the client area this frame; none: ImGui's own.
+    std::optional<ShellCursor> cursor;
 };
 
 const FrameInput& shell_input(const ShellContext& ctx) { return ctx.input; }
@@ -114,6 +117,51 @@ void* shell_upload_texture(ShellContext&, uint32_t width, uint32_t height, const
 void shell_release_texture(ShellContext&, void* texture) {
     const auto name = static_cast<GLuint>(reinterpret_cast<uintptr_t>(texture));
     if (name != 0) glDeleteTextures(1, &name);
+}
+
+void shell_premultiplied_blend(const ImDrawList*, const ImDrawCmd*) { glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA); }
+
+namespace {
+
+// The two hands are our own resources (lumiwren.rc); a program built without them gets the nearest system shape.
+constexpr WORD CURSOR_OPEN_HAND_ID = 201;
+constexpr WORD CURSOR_GRABBING_HAND_ID = 202;
+
+// Cursors from LoadCursor are shared: never destroyed.
+HCURSOR cursor_handle(ShellCursor cursor) {
+    static const HCURSOR open_hand = [] {
+        HCURSOR own = LoadCursorW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(CURSOR_OPEN_HAND_ID));
+        return own ? own : LoadCursorW(nullptr, IDC_HAND);
+    }();
+    static const HCURSOR grabbing_hand = [] {
+        HCURSOR own = LoadCursorW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(CURSOR_GRABBING_HAND_ID));
+        return own ? own : LoadCursorW(nullptr, IDC_SIZEALL);
+    }();
+    switch (cursor) {
+        case ShellCursor::Arrow: return LoadCursorW(nullptr, IDC_ARROW);
+        case ShellCursor::Crosshair: return LoadCursorW(nullptr, IDC_CROSS);
+        case ShellCursor::Move: return LoadCursorW(nullptr, IDC_SIZEALL);
+        case ShellCursor::TextBeam: return LoadCursorW(nullptr, IDC_IBEAM);
+        case ShellCursor::OpenHand: return open_hand;
+        case ShellCursor::GrabbingHand: return grabbing_hand;
+    }
+    return LoadCursorW(nullptr, IDC_ARROW);
+}
+
+bool pointer_in_client_area(HWND hwnd) {
+    POINT at;
+    if (!hwnd || !GetCursorPos(&at) || WindowFromPoint(at) != hwnd) return false;
+    return SendMessageW(hwnd, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y)) == HTCLIENT;
+}
+
+}  // namespace
+
+void shell_set_cursor(ShellContext& ctx, std::optional<ShellCursor> cursor) {
+    const bool changed = cursor != ctx.cursor;
+    ctx.cursor = cursor;
+    // WM_SETCURSOR comes only with the next pointer move; a shape that changed under a still pointer (Space
+    // pressed, a drag ended) is shown at once.
+    if (changed && cursor && pointer_in_client_area(ctx.hwnd.load())) SetCursor(cursor_handle(*cursor));
 }
 
 namespace {
@@ -343,6 +391,11 @@ void on_min_max_info(ShellContext& ctx, HWND hwnd, MINMAXINFO* info) {
 LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     ShellContext* ctx = context_of(hwnd);
     if (!ctx) return DefWindowProcW(hwnd, msg, wparam, lparam);
+    // Before ImGui's handler, which would put its own arrow back: ImGui 1.86 has no crosshair and no hands.
+    if (msg == WM_SETCURSOR && LOWORD(lparam) == HTCLIENT && ctx->cursor) {
+        SetCursor(cursor_handle(*ctx->cursor));
+        return TRUE;
+    }
     if (ImGui::GetCurrentContext() && ImGui_ImplWin32_WndProcHandler(hwnd, msg, wparam, lparam)) return 1;
     switch (msg) {
         case WM_CLOSE:

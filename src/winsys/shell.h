@@ -53,6 +53,11 @@ struct FrameInput {
 };
 
 struct ShellContext;
+struct ImDrawList;
+struct ImDrawCmd;
+
+// Pointer shapes the application can ask for over its own areas.
+enum class ShellCursor : uint8_t { Arrow, Crosshair, Move, TextBeam, OpenHand, GrabbingHand };
 
 const FrameInput& shell_input(const ShellContext& ctx);
 // Applied after the current frame, in the order sent.
@@ -65,6 +70,11 @@ void* shell_window(const ShellContext& ctx);
 // (an ImTextureID, void* in ImGui 1.86); premultiply converts the pixels first. Null when it cannot be made.
 void* shell_upload_texture(ShellContext& ctx, uint32_t width, uint32_t height, const uint8_t* rgba, bool premultiply);
 void shell_release_texture(ShellContext& ctx, void* texture);
+// GUI thread, once per frame: the shape while the pointer is in the client area; none leaves it to the toolkit.
+void shell_set_cursor(ShellContext& ctx, std::optional<ShellCursor> cursor);
+// A draw-list callback (an ImDrawCallback): the draw commands after it blend premultiplied colours until
+// ImDrawCallback_ResetRenderState.
+void shell_premultiplied_blend(const ImDrawList* list, const ImDrawCmd* command);
 
 // The application object: the one interface the program implements for a framework.
 struct ShellApp {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "app/canvas.h"
 #include "app/fonts.h"
 #include "app/ui/panels.h"
 #include "app/ui/top_panel.h"
@@ -47,22 +48,9 @@ void history_strip_ui(App& app, AppContext&) {
     ImGui::NewLine();
 }
 
-// The open image's tiles fitted into the area, so a capture is visible before the canvas exists.
-void central_panel_ui(App& app, AppContext&) {
-    if (!app.document || !app.document->image) return;
-    const ImVec2 origin = ImGui::GetWindowPos();
-    const ImVec2 area = ImGui::GetWindowSize();
-    const float w = static_cast<float>(app.document->image->width);
-    const float h = static_cast<float>(app.document->image->height);
-    if (w <= 0 || h <= 0 || area.x <= 0 || area.y <= 0) return;
-    const float scale = std::min({area.x / w, area.y / h, 1.0f / PIXELS_PER_POINT});
-    const ImVec2 at(origin.x + (area.x - w * scale) / 2, origin.y + (area.y - h * scale) / 2);
-    ImDrawList* draw = ImGui::GetWindowDrawList();
-    for (const ImageTile& tile : app.document->tiles) {
-        if (!tile.texture) continue;
-        draw->AddImage(tile.texture.get(), ImVec2(at.x + tile.rect.min_x * scale, at.y + tile.rect.min_y * scale),
-                       ImVec2(at.x + tile.rect.max_x * scale, at.y + tile.rect.max_y * scale));
-    }
+// The canvas while an image is open; the welcome page is not built yet.
+void central_panel_ui(App& app, AppContext& ctx) {
+    if (app.document && app.document->image) canvas_ui(app, ctx);
 }
 
 void error_modal_content(App&, AppContext& ctx, const std::string& message, bool& close) {

@@ -1,0 +1,261 @@
+#include "app/canvas.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+
+#include "app/canvas_view.h"
+#include "app_fixture.h"
+#include "canvas_fixture.h"
+
+namespace {
+
+// canvas_ui in a window filling the display, on headless ImGui frames with synthetic pointer input.
+struct CanvasFrames : ::testing::Test {
+    ImGuiHeadless imgui;
+    FakeSystem sys;
+    AppContext ctx = fake_context(sys);
+    std::unique_ptr<App> app = app_with_image(800, 600);
+    ImVec2 display{1000, 800};
+    ImDrawList* last_list = nullptr;
+
+    void frame(const std::function<void(ImGuiIO&)>& input = {}) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = display;
+        if (input) input(io);
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(display);
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+        ImGui::Begin("##main", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+        ImGui::PopStyleVar();
+        canvas_ui(*app, ctx);
+        last_list = ImGui::GetWindowDrawList();
+        ImGui::End();
+        ImGui::Render();
+        io.MouseWheel = 0;
+    }
+    void mouse(ImVec2 at, int button = -1, bool down = false) {
+        frame([&](ImGuiIO& io) {
+            io.MousePos = at;
+            if (button >= 0) io.MouseDown[button] = down;
+        });
+    }
+    // Press, move past the drag threshold in two steps, release.
+    void drag(ImVec2 from, ImVec2 to, int button = 0) {
+        mouse(from);
+        mouse(from, button, true);
+        mouse(ImVec2((from.x + to.x) / 2, (from.y + to.y) / 2));
+        mouse(to);
+        mouse(to, button, false);
+        mouse(to);
+    }
+    void click(ImVec2 at) {
+        mouse(at);
+        mouse(at, 0, true);
+        mouse(at, 0, false);
+        mouse(at);
+    }
+    std::vector<Item>& items() { return app->document->items; }
+};
+
+TEST_F(CanvasFrames, FitSetsOnlyTheZoomSoATallImageStaysScrolled) {
+    app = app_with_image(400, 2000);
+    app->fit_request = true;
+    frame();
+    EXPECT_FLOAT_EQ(app->zoom, 1.0f);
+    EXPECT_EQ(app->canvas_rect, (FRect{0, 0, 1000, 800}));
+    frame([](ImGuiIO& io) {
+        io.MousePos = ImVec2(500, 400);
+        io.MouseWheel = -2;
+    });
+    EXPECT_FLOAT_EQ(app->pan[1], 2 * WHEEL_SCROLL_POINTS);
+    frame();
+    frame();
+    EXPECT_FLOAT_EQ(app->pan[1], 2 * WHEEL_SCROLL_POINTS);
+    EXPECT_TRUE(app->fit_request);
+    // The window grows: the fit follows; a shorter view only clamps the pan.
+    display = ImVec2(300, 800);
+    frame();
+    EXPECT_FLOAT_EQ(app->zoom, (300.0f - 48) / 400);
+}
+
+TEST_F(CanvasFrames, CtrlWheelZoomsAboutThePointerAndEndsTheFit) {
+    app->fit_request = true;
+    frame();
+    const float fitted = app->zoom;
+    frame([](ImGuiIO& io) {
+        io.MousePos = ImVec2(500, 400);
+        io.KeyCtrl = true;
+        io.MouseWheel = 1;
+    });
+    ImGui::GetIO().KeyCtrl = false;
+    EXPECT_FLOAT_EQ(app->zoom, fitted * WHEEL_ZOOM_STEP);
+    EXPECT_FALSE(app->fit_request);
+    display = ImVec2(500, 400);
+    frame();
+    EXPECT_FLOAT_EQ(app->zoom, fitted * WHEEL_ZOOM_STEP);
+}
+
+TEST_F(CanvasFrames, TheWheelOutsideTheCanvasDoesNothing) {
+    app = app_with_image(400, 2000);
+    display = ImVec2(1000, 800);
+    frame([](ImGuiIO& io) {
+        io.MousePos = ImVec2(-10, -10);
+        io.MouseWheel = -2;
+    });
+    EXPECT_FLOAT_EQ(app->pan[1], 0.0f);
+}
+
+TEST_F(CanvasFrames, ThePrimaryButtonDrawsTheMiddlePansAndTheRightDoesNothing) {
+    app->tool = Tool::Rect;
+    const ImVec2 origin = view_transform(*app).origin;
+    drag(ImVec2(origin.x + 100, origin.y + 100), ImVec2(origin.x + 200, origin.y + 150));
+    ASSERT_EQ(items().size(), 1u);
+    EXPECT_EQ(std::get<Rect>(items()[0].kind).rect, (Box{100, 100, 200, 150}));
+    EXPECT_TRUE(app->drag.is_idle());
+    drag(ImVec2(origin.x + 300, origin.y + 300), ImVec2(origin.x + 400, origin.y + 400), 1);
+    EXPECT_EQ(items().size(), 1u);
+    EXPECT_TRUE(app->drag.is_idle());
+    // The middle button pans a scrollable image.
+    app = app_with_image(3000, 3000);
+    drag(ImVec2(500, 500), ImVec2(400, 450), 2);
+    EXPECT_TRUE(app->document->items.empty());
+    EXPECT_FLOAT_EQ(app->pan[0], 100.0f);
+    EXPECT_FLOAT_EQ(app->pan[1], 50.0f);
+}
+
+TEST_F(CanvasFrames, AReleaseAfterADragIsNoClick) {
+    app->tool = Tool::Pen;
+    items().push_back(new_item(Rect{{100, 100, 200, 200}, false}, {}, 2));
+    const ImVec2 o = view_transform(*app).origin;
+    click(ImVec2(o.x + 150, o.y + 150));
+    EXPECT_EQ(app->selected, items()[0].id);
+    EXPECT_EQ(items().size(), 1u);
+    // A pen stroke that ends on empty canvas: no click, so the selection stays.
+    drag(ImVec2(o.x + 150, o.y + 150), ImVec2(o.x + 500, o.y + 500));
+    EXPECT_EQ(items().size(), 2u);
+    EXPECT_EQ(app->selected, items()[1].id);
+}
+
+TEST_F(CanvasFrames, TheCursorIsSetOnlyOverTheCanvas) {
+    app->tool = Tool::Rect;
+    mouse(ImVec2(500, 400));
+    EXPECT_EQ(ctx.cursor, ShellCursor::Crosshair);
+    app->space_held = true;
+    mouse(ImVec2(500, 400));
+    EXPECT_EQ(ctx.cursor, ShellCursor::OpenHand);
+    mouse(ImVec2(-50, 400));
+    EXPECT_EQ(ctx.cursor, std::nullopt);
+}
+
+TEST_F(CanvasFrames, ACanvasOfNoAreaIsSkipped) {
+    display = ImVec2(0, 0);
+    frame();
+    EXPECT_EQ(ctx.cursor, std::nullopt);
+}
+
+TEST_F(CanvasFrames, OnlyTilesThatTouchTheCanvasAreDrawn) {
+    app = app_with_image(1000, 9000);
+    auto tile = [&](float x0, float y0, float x1, float y1) {
+        ImageTile t;
+        t.texture = ctx.upload_texture("tile", *grey_image(1, 1));
+        t.rect = FRect{x0, y0, x1, y1};
+        app->document->tiles.push_back(std::move(t));
+    };
+    tile(0, 0, 1000, 4096);
+    tile(0, 4096, 1000, 8192);
+    tile(0, 8192, 1000, 9000);
+    app->pan = {0, 3500};  // rows 3500 to 4300 of the image show
+    frame();
+    std::set<ImTextureID> drawn;
+    for (const ImDrawCmd& cmd : last_list->CmdBuffer)
+        if (cmd.ElemCount > 0) drawn.insert(cmd.TextureId);
+    EXPECT_TRUE(drawn.contains(app->document->tiles[0].texture.get()));
+    EXPECT_TRUE(drawn.contains(app->document->tiles[1].texture.get()));
+    EXPECT_FALSE(drawn.contains(app->document->tiles[2].texture.get()));
+}
+
+TEST_F(CanvasFrames, EscapeEndsTypingKeepsTheTextAndIsUsedUp) {
+    app->tool = Tool::Text;
+    const ImVec2 o = view_transform(*app).origin;
+    click(ImVec2(o.x + 100, o.y + 100));
+    ASSERT_EQ(items().size(), 1u);
+    const uint64_t id = items()[0].id;
+    ASSERT_EQ(app->editing, id);
+    mouse(ImVec2(o.x + 100, o.y + 100));
+    for (const char* c : {"H", "i"}) frame([&](ImGuiIO& io) { io.AddInputCharactersUTF8(c); });
+    frame();
+    EXPECT_EQ(std::get<Text>(items()[0].kind).text, "Hi");
+    // The frame sees Escape both as ImGui's key and as the shell's key press.
+    ctx.input.key_presses = {0x1B};
+    frame([](ImGuiIO& io) {
+        io.KeyMap[ImGuiKey_Escape] = 0x1B;
+        io.KeysDown[0x1B] = true;
+    });
+    ImGui::GetIO().KeysDown[0x1B] = false;
+    EXPECT_EQ(app->editing, std::nullopt);
+    EXPECT_EQ(std::get<Text>(items()[0].kind).text, "Hi");
+    EXPECT_EQ(app->selected, id);
+    EXPECT_TRUE(ctx.input.key_presses.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The canvas inside the whole App frame, where the shortcuts run after it.
+class CanvasInApp : public AppTest {
+protected:
+    void mouse(ImVec2 at, int button = -1, bool down = false) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = at;
+        if (button >= 0) io.MouseDown[button] = down;
+        frame();
+    }
+    ImVec2 screen(Point p) const { return view_transform(*app).to_screen(p); }
+};
+
+TEST_F(CanvasInApp, EscapeThatEndsTypingDoesNotAlsoClearTheSelection) {
+    open_image(800, 600);
+    frame();
+    app->tool = Tool::Text;
+    const ImVec2 at = screen({100, 100});
+    mouse(at);
+    mouse(at, 0, true);
+    mouse(at, 0, false);
+    ASSERT_TRUE(app->editing);
+    const uint64_t id = *app->editing;
+    mouse(at);
+    ImGui::GetIO().AddInputCharactersUTF8("Hi");
+    frame();
+    frame();
+    ctx.input.key_presses = {0x1B};
+    frame();
+    EXPECT_EQ(app->editing, std::nullopt);
+    EXPECT_EQ(app->selected, id);
+    ASSERT_EQ(app->document->items.size(), 1u);
+    EXPECT_EQ(std::get<Text>(app->document->items[0].kind).text, "Hi");
+    // The next Escape reaches the shortcuts, which clear the selection.
+    ctx.input.key_presses = {0x1B};
+    frame();
+    EXPECT_EQ(app->selected, std::nullopt);
+}
+
+TEST_F(CanvasInApp, ADoubleClickWithTheCropToolCrops) {
+    open_image(800, 600);
+    frame();
+    app->tool = Tool::Crop;
+    app->crop_frame = FRect{100, 100, 300, 200};
+    const ImVec2 at = screen({150, 150});
+    mouse(at);
+    mouse(at, 0, true);
+    mouse(at, 0, false);
+    mouse(at, 0, true);
+    mouse(at, 0, false);
+    EXPECT_EQ(app->document->image->width, 200u);
+    EXPECT_EQ(app->document->image->height, 100u);
+}
+
+}  // namespace
