@@ -541,6 +541,9 @@ std::string run_shell(const ShellOptions& options, const CreateApp& create_app) 
             // the frame shows: a frame for each would keep an untouched window drawing.
             if (msg.message == WM_SYSTIMER_MESSAGE) continue;
             ctx->frames_wanted = std::max(ctx->frames_wanted, FRAMES_PER_INPUT);
+            // A key press is handled in a frame of its own, with the modifiers of its moment: a Ctrl+C typed
+            // faster than a frame would otherwise meet Ctrl already released and count as a plain C.
+            if (msg.hwnd == hwnd && (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN)) break;
         }
         int64_t at = ctx->repaint_at_ns.load();
         if (at != 0 && at <= steady_ns() && ctx->repaint_at_ns.compare_exchange_strong(at, 0))

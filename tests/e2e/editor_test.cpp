@@ -274,6 +274,12 @@ TEST_F(Editor, EditShowsTheCaptureAndCtrlCCopiesExactlyTheSelection) {
     pump_for(200);
     ASSERT_TRUE(ctrl_chord('C'));
     EXPECT_TRUE(same_image(wait_clipboard_png(), pattern_crop(REGION))) << "Ctrl+C did not copy the selection";
+
+    // Typed faster than a frame: Ctrl is released before any frame could run, and it is still a copy.
+    empty_clipboard();
+    ASSERT_TRUE(send_inputs(
+        {key_input(VK_CONTROL, false), key_input('C', false), key_input('C', true), key_input(VK_CONTROL, true)}));
+    EXPECT_TRUE(same_image(wait_clipboard_png(), pattern_crop(REGION))) << "a quick Ctrl+C was not a copy";
 }
 
 TEST_F(Editor, ASecondEntryOpenedKeepsTheFirstEntrysFiles) {
@@ -284,9 +290,15 @@ TEST_F(Editor, ASecondEntryOpenedKeepsTheFirstEntrysFiles) {
     std::optional<std::string> first_png = read_file(history_dir() / (*first + ".png"));
     ASSERT_TRUE(first_png);
 
+    // The editor lies over the pattern and would be in the second capture (Wine lets the foreground window cover
+    // even a topmost one): close it to the tray first, as a user who wants the pattern would.
+    ASSERT_TRUE(post_message(main, WM_CLOSE));
+    ASSERT_TRUE(wait_main_visible(false));
+    pump_for(300);
     const RECT second_region{400, 300, 500, 380};
     std::optional<std::string> second = capture_for_editing(second_region);
     ASSERT_TRUE(second);
+    ASSERT_TRUE(wait_main_visible(true));
     ASSERT_TRUE(wait_until([&] { return window_title(main) != L"Lumiwren"; }, SHOW_TIMEOUT_MS));
     pump_for(1500);  // beyond the autosave's quiet second
     EXPECT_EQ(read_file(history_dir() / (*first + ".png")), first_png) << "the first entry's image changed";
