@@ -37,9 +37,8 @@ private:
     HANDLE handle_;
 };
 
-// Through writes of at most 8,192 bytes, then FlushFileBuffers: a rename can reach the disk before the data it
-// names, and after a power cut the new name would point at zeros.
-std::error_code write_flush_close(FileHandle& file, std::span<const uint8_t> bytes) {
+// Through writes of at most 8,192 bytes.
+std::error_code write_all(FileHandle& file, std::span<const uint8_t> bytes) {
     for (size_t at = 0; at < bytes.size();) {
         const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - at, 8192));
         DWORD written = 0;
@@ -47,6 +46,13 @@ std::error_code write_flush_close(FileHandle& file, std::span<const uint8_t> byt
         if (written == 0) return {ERROR_WRITE_FAULT, std::system_category()};
         at += written;
     }
+    return {};
+}
+
+// FlushFileBuffers before closing: a rename can reach the disk before the data it names, and after a power cut the
+// new name would point at zeros.
+std::error_code write_flush_close(FileHandle& file, std::span<const uint8_t> bytes) {
+    if (const std::error_code error = write_all(file, bytes)) return error;
     if (!FlushFileBuffers(file.get())) return last_error();
     return file.close();
 }
@@ -88,13 +94,7 @@ std::error_code overwrite_in_place(const std::filesystem::path& path, std::span<
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) return last_error();
     // The new content first, then the cut: a shorter file never holds a stretch of zeros.
-    for (size_t at = 0; at < bytes.size();) {
-        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - at, 8192));
-        DWORD written = 0;
-        if (!WriteFile(file.get(), bytes.data() + at, chunk, &written, nullptr)) return last_error();
-        if (written == 0) return {ERROR_WRITE_FAULT, std::system_category()};
-        at += written;
-    }
+    if (const std::error_code error = write_all(file, bytes)) return error;
     if (!SetEndOfFile(file.get())) return last_error();
     if (!FlushFileBuffers(file.get())) return last_error();
     return file.close();
