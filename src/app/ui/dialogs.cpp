@@ -1,5 +1,7 @@
 #include "app/ui/dialogs.h"
 
+#include <algorithm>
+
 #include "settings/ui_lang.h"
 
 bool dialog_closes(DialogKind kind, bool ok_clicked, bool enter_pressed, bool escape_pressed) {

@@ -11,19 +11,17 @@
 
 namespace {
 
-constexpr ImU32 MENU_TEXT = IM_COL32(35, 38, 43, 255);
-constexpr ImU32 DELETE_RED = IM_COL32(198, 40, 40, 255);
 // Long enough for the writer to finish a 4K entry; a stuck disk must not freeze the window for good.
 constexpr std::chrono::milliseconds WRITE_WAIT{3000};
 
 }  // namespace
 
 const std::array<StripMenuRow, 5> STRIP_MENU_ROWS = {{
-    {"\uE8E5", "Öffnen", "Open", MENU_TEXT, &HistoryStripActions::open, false},
-    {"\uE8C8", "Kopieren", "Copy", MENU_TEXT, &HistoryStripActions::copy, false},
-    {"\uE74E", "Speichern unter \u2026", "Save as \u2026", MENU_TEXT, &HistoryStripActions::save_as, false},
-    {"\uE838", "Im Ordner zeigen", "Show in folder", MENU_TEXT, &HistoryStripActions::show_in_folder, false},
-    {"\uE74D", "Löschen", "Delete", DELETE_RED, &HistoryStripActions::remove, true},
+    {"\uE8E5", "Öffnen", "Open", false, &HistoryStripActions::open, false},
+    {"\uE8C8", "Kopieren", "Copy", false, &HistoryStripActions::copy, false},
+    {"\uE74E", "Speichern unter \u2026", "Save as \u2026", false, &HistoryStripActions::save_as, false},
+    {"\uE838", "Im Ordner zeigen", "Show in folder", false, &HistoryStripActions::show_in_folder, false},
+    {"\uE74D", "Löschen", "Delete", true, &HistoryStripActions::remove, true},
 }};
 
 std::string_view strip_empty_text() {

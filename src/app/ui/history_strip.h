@@ -38,7 +38,7 @@ struct StripMenuRow {
     std::string_view icon;
     std::string_view german;
     std::string_view english;
-    ImU32 color;
+    bool danger;  // drawn in red
     std::optional<HistoryId> HistoryStripActions::*field;
     bool separator_before;
 };

@@ -1,5 +1,7 @@
 #include "app/ui/language_menu.h"
 
+#include <string>
+
 #include "settings/ui_lang.h"
 
 const LanguageRow LANGUAGE_ROWS[3] = {

@@ -3,6 +3,7 @@
 // background and quit.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -53,5 +54,9 @@ void run_menu_action(App& app, AppContext& ctx, MenuAction action);
 // Refreshes the registry states the settings page shows, then opens it.
 void open_settings_page(App& app, AppContext& ctx);
 
-// The rows, inside the open drop-down.
-void main_menu(App& app, AppContext& ctx);
+// The rows, inside the open drop-down; the clicked row's action, if any.
+std::optional<MenuAction> main_menu(App& app, AppContext& ctx);
+
+// The Menu button's drop-down: opened and closed by the button's click, the chosen row's command run after the
+// menu is drawn, so a native dialog it opens never runs inside the menu.
+void main_menu_popup(App& app, AppContext& ctx, bool button_clicked);

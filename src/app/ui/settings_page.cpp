@@ -1,5 +1,6 @@
 #include "app/ui/settings_page.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "hook/hook_mode.h"

@@ -1,6 +1,7 @@
 #include "app/ui/welcome.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "settings/hotkey_names.h"
 #include "settings/ui_lang.h"

@@ -109,7 +109,8 @@ TEST(HistoryStrip, MenuRowsAndEmptyTextInBothLanguages) {
         EXPECT_FALSE(row.german.empty());
         EXPECT_FALSE(row.english.empty());
     }
-    EXPECT_EQ(STRIP_MENU_ROWS.back().color, IM_COL32(198, 40, 40, 255));
+    for (size_t i = 0; i + 1 < STRIP_MENU_ROWS.size(); ++i) EXPECT_FALSE(STRIP_MENU_ROWS[i].danger);
+    EXPECT_TRUE(STRIP_MENU_ROWS.back().danger);
     EXPECT_TRUE(STRIP_MENU_ROWS.back().separator_before);
     LangScope german(0);
     EXPECT_EQ(strip_empty_text(), "Hier erscheinen deine letzten Screenshots.");
