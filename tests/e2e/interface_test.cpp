@@ -1,0 +1,162 @@
+// The main window's pages as a user meets them: the welcome page of a first start, the settings page of
+// --settings, and the strip of recent screenshots with its context menu; observed from outside through screen
+// grabs (kept in <build>/e2e-shots for a person to look at) and the history folder.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "harness.h"
+#include "images/image_files.h"
+
+namespace {
+
+using namespace e2e;
+namespace fs = std::filesystem;
+
+constexpr DWORD SETTLE_MS = 1500;
+constexpr std::array<uint8_t, 3> ACCENT_RGB{0, 150, 155};
+constexpr std::array<uint8_t, 3> DELETE_RGB{198, 40, 40};
+
+// The client area of the window, cut from a grab of the screen saved under name.
+std::optional<RgbaBitmap> grab_client(HWND window, const std::string& name) {
+    const Shot shot = screenshot_png(name);
+    if (!shot.ok()) return std::nullopt;
+    const std::optional<RgbaBitmap> screen = read_png_file(shot.path);
+    if (!screen) return std::nullopt;
+    RECT client{};
+    GetClientRect(window, &client);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    const RECT desk = virtual_screen();
+    RgbaBitmap out{static_cast<uint32_t>(client.right), static_cast<uint32_t>(client.bottom), {}};
+    out.pixels.reserve(size_t{out.width} * out.height * 4);
+    for (LONG y = 0; y < client.bottom; ++y)
+        for (LONG x = 0; x < client.right; ++x) {
+            const LONG sx = origin.x + x - desk.left, sy = origin.y + y - desk.top;
+            if (sx < 0 || sy < 0 || sx >= LONG(screen->width) || sy >= LONG(screen->height)) {
+                out.pixels.insert(out.pixels.end(), {0, 0, 0, 255});
+                continue;
+            }
+            const uint8_t* p = &screen->pixels[(size_t(sy) * screen->width + size_t(sx)) * 4];
+            out.pixels.insert(out.pixels.end(), p, p + 4);
+        }
+    return out;
+}
+
+bool near(const uint8_t* p, std::array<uint8_t, 3> rgb, int tolerance) {
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(int(p[c]) - int(rgb[c])) > tolerance) return false;
+    return true;
+}
+
+size_t count_color(const RgbaBitmap& image, std::array<uint8_t, 3> rgb, int tolerance = 4) {
+    size_t n = 0;
+    for (size_t i = 0; i + 3 < image.pixels.size(); i += 4) n += near(&image.pixels[i], rgb, tolerance);
+    return n;
+}
+
+HWND main_window(const TempDirs&) {
+    HWND window = find_window(MAIN_CLASS, L"", START_TIMEOUT_MS);
+    if (!window) return nullptr;
+    if (!wait_until([&] { return IsWindowVisible(window) != FALSE; }, START_TIMEOUT_MS)) return nullptr;
+    SetForegroundWindow(window);
+    pump_for(SETTLE_MS);
+    return window;
+}
+
+bool send_inputs(std::vector<INPUT> inputs) {
+    return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
+}
+
+void click_at(HWND window, POINT client, DWORD down, DWORD up) {
+    POINT screen = client;
+    ClientToScreen(window, &screen);
+    ASSERT_TRUE(send_inputs({mouse_input(screen, 0)}));
+    pump_for(150);
+    ASSERT_TRUE(send_inputs({mouse_input(screen, down)}));
+    pump_for(80);
+    ASSERT_TRUE(send_inputs({mouse_input(screen, up)}));
+    pump_for(400);
+}
+
+TEST(Interface, FirstStartShowsTheWelcomePage) {
+    TempDirs dirs;
+    Launched app = launch({}, dirs);
+    ASSERT_TRUE(app.ok()) << app.error;
+    HWND window = main_window(dirs);
+    ASSERT_NE(window, nullptr);
+    const std::optional<RgbaBitmap> client = grab_client(window, "welcome-en");
+    ASSERT_TRUE(client);
+    // The welcome page's Screenshot button alone is 200 × 46 of ACCENT; the top bar's is far smaller.
+    EXPECT_GT(count_color(*client, ACCENT_RGB), 6000u);
+}
+
+TEST(Interface, SettingsOptionOpensTheSettingsPageOverADimmedWindow) {
+    TempDirs dirs;
+    Launched app = launch({L"--settings"}, dirs);
+    ASSERT_TRUE(app.ok()) << app.error;
+    HWND window = main_window(dirs);
+    ASSERT_NE(window, nullptr);
+    const std::optional<RgbaBitmap> client = grab_client(window, "settings-en");
+    ASSERT_TRUE(client);
+    // The welcome page's fill (237, 238, 242) under black at alpha 100.
+    const uint8_t* corner = &client->pixels[(size_t(client->height / 2) * client->width + 4) * 4];
+    EXPECT_TRUE(near(corner, {144, 145, 147}, 6)) << int(corner[0]) << "," << int(corner[1]) << "," << int(corner[2]);
+}
+
+// Eight entries, newest first 20250308 … 20250301; the fourth newest has no thumbnail file.
+std::vector<std::string> seed_history(const TempDirs& dirs) {
+    const fs::path folder = dirs.localappdata / "Lumiwren" / "Verlauf";
+    fs::create_directories(folder);
+    std::vector<std::string> ids;
+    for (int day = 8; day >= 1; --day) {
+        const std::string id = "2025030" + std::to_string(day) + "-1" + std::to_string(day) + "0000-000";
+        RgbaBitmap image{320, 180, std::vector<uint8_t>(320 * 180 * 4, 255)};
+        for (size_t i = 0; i < image.pixels.size(); i += 4) {
+            image.pixels[i + 0] = uint8_t(30 * day);
+            image.pixels[i + 1] = uint8_t(200 - 20 * day);
+        }
+        EXPECT_TRUE(save_image_file(image, folder / (id + ".png")).ok());
+        if (ids.size() != 3) EXPECT_TRUE(save_image_file(image, folder / (id + ".thumb.png")).ok());
+        ids.push_back(id);
+    }
+    return ids;
+}
+
+TEST(Interface, StripShowsTheHistoryAndDeletesAnEntryFromItsMenu) {
+    TempDirs dirs;
+    const std::vector<std::string> ids = seed_history(dirs);
+    Launched app = launch({}, dirs);
+    ASSERT_TRUE(app.ok()) << app.error;
+    HWND window = main_window(dirs);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(grab_client(window, "strip-en"));
+
+    // The strip lies right above the bottom bar (22 + 3 + 3): cells of 150 × 98, 10 apart, 10 from the left.
+    const SIZE size = client_size(window);
+    const LONG cell_top = size.cy - 28 - 118 + 8;
+    const POINT cell{10 + 3 * 160 + 75, cell_top + 40};
+    click_at(window, cell, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
+    const std::optional<RgbaBitmap> menu = grab_client(window, "strip-menu-en");
+    ASSERT_TRUE(menu);
+    // Delete is the menu's only red text.
+    LONG sum_x = 0, sum_y = 0, n = 0;
+    for (LONG y = 0; y < LONG(menu->height); ++y)
+        for (LONG x = 0; x < LONG(menu->width); ++x)
+            if (near(&menu->pixels[(size_t(y) * menu->width + size_t(x)) * 4], DELETE_RGB, 30)) {
+                sum_x += x;
+                sum_y += y;
+                ++n;
+            }
+    ASSERT_GT(n, 20) << "no Delete row";
+    click_at(window, {sum_x / n, sum_y / n}, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+
+    const fs::path folder = dirs.localappdata / "Lumiwren" / "Verlauf";
+    EXPECT_TRUE(wait_until([&] { return !fs::exists(folder / (ids[3] + ".png")); }, 3000));
+    for (size_t i = 0; i < ids.size(); ++i)
+        if (i != 3) EXPECT_TRUE(fs::exists(folder / (ids[i] + ".png"))) << ids[i];
+    (void)grab_client(window, "strip-after-delete-en");
+}
+
+}  // namespace
