@@ -20,6 +20,7 @@ constexpr ImU32 DELETE_RED = IM_COL32(198, 40, 40, 255);
 constexpr ImU32 SHADOW = IM_COL32(0, 0, 0, 30);
 constexpr float CELL_GAP_PT = 10;
 constexpr float DATE_PT = 11.5f;
+constexpr float STRIP_SCROLLBAR_PT = 4;
 
 struct StripFrame {
     std::optional<HistoryId> open_id;
@@ -108,8 +109,11 @@ void history_strip_ui(App& app, AppContext& ctx, HistoryStripActions& actions) {
     // The copy keeps this frame's cells stable whatever the actions do to the list.
     const std::vector<HistoryId> ids = app.history_ids;
 
-    // No vertical range at all: the strip scrolls sideways only, its bar shown while the cells overflow.
+    // No vertical range at all: the strip scrolls sideways only, its bar shown while the cells overflow. The bar
+    // is thin enough to fit below the cells in the panel's 102 pt.
     ImGui::SetNextWindowContentSize(ImVec2(0, 1));
+    ImGui::PushStyleVar(ImGuiStyleVar_ScrollbarSize, pt(STRIP_SCROLLBAR_PT));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::BeginChild("##recent-strip", ImVec2(0, 0), false, ImGuiWindowFlags_HorizontalScrollbar);
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(pt(CELL_GAP_PT), ImGui::GetStyle().ItemSpacing.y));
     for (size_t i = 0; i < ids.size(); ++i) {
@@ -118,6 +122,7 @@ void history_strip_ui(App& app, AppContext& ctx, HistoryStripActions& actions) {
     }
     ImGui::PopStyleVar();
     ImGui::EndChild();
+    ImGui::PopStyleVar(2);
 }
 
 void history_strip_ui(App& app, AppContext& ctx) {

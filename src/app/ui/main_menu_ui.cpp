@@ -39,11 +39,13 @@ std::optional<MenuAction> main_menu(App& app, AppContext& ctx) {
         const RichLabel content = icon_label(row.icon, text, TEXT_COLOR);
         const std::string id = "##menu-" + std::to_string(static_cast<int>(row.action));
         if (row.action == MenuAction::Language) {
-            // The submenu's own label is empty: the rich content is drawn over its row.
+            // The submenu's own label is empty: the rich content is drawn over its row, in this window's list
+            // (once the submenu is open, the current window is the submenu's).
+            ImDrawList* draw = ImGui::GetWindowDrawList();
+            const ImVec2 at = ImGui::GetCursorScreenPos();
+            const float height = ImGui::GetTextLineHeight();
             const bool open = ImGui::BeginMenu(id.c_str());
-            const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
-            const std::vector<DrawnRun> runs = layout_label(content);
-            draw_label(ImGui::GetWindowDrawList(), runs, min.x, (min.y + max.y) * 0.5f);
+            draw_label(draw, layout_label(content), at.x, at.y + height * 0.5f);
             if (open) {
                 language_menu(app, ctx);
                 ImGui::EndMenu();

@@ -44,7 +44,8 @@ bool menu_row(const char* id, const RichLabel& content, bool enabled, std::strin
     const ImVec2 size = label_size(runs);
     const float height = std::max(size.y, ImGui::GetTextLineHeight());
     ImGui::BeginDisabled(!enabled);
-    const bool clicked = ImGui::Selectable(id, false, 0, ImVec2(size.x, height));
+    // The label's width goes to the popup's size, the highlight spans the row.
+    const bool clicked = ImGui::Selectable(id, false, ImGuiSelectableFlags_SpanAvailWidth, ImVec2(size.x, height));
     const ImVec2 min = ImGui::GetItemRectMin();
     draw_label(ImGui::GetWindowDrawList(), runs, min.x, min.y + height * 0.5f);
     if (!tooltip.empty()) item_tooltip(tooltip);
