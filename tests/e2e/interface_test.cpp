@@ -159,4 +159,66 @@ TEST(Interface, StripShowsTheHistoryAndDeletesAnEntryFromItsMenu) {
     (void)grab_client(window, "strip-after-delete-en");
 }
 
+// The client point's colour in a fresh grab.
+std::optional<std::array<uint8_t, 3>> pixel_at(HWND window, POINT at, const std::string& name) {
+    const std::optional<RgbaBitmap> client = grab_client(window, name);
+    if (!client || at.x < 0 || at.y < 0 || at.x >= LONG(client->width) || at.y >= LONG(client->height))
+        return std::nullopt;
+    const uint8_t* p = &client->pixels[(size_t(at.y) * client->width + size_t(at.x)) * 4];
+    return std::array<uint8_t, 3>{p[0], p[1], p[2]};
+}
+
+void move_to(HWND window, POINT client) {
+    POINT screen = client;
+    ClientToScreen(window, &screen);
+    ASSERT_TRUE(send_inputs({mouse_input(screen, 0)}));
+    pump_for(120);
+}
+
+TEST(Interface, ChoosingDeutschInTheLanguageMenuIsSavedAndShown) {
+    TempDirs dirs;
+    Launched app = launch({}, dirs);
+    ASSERT_TRUE(app.ok()) << app.error;
+    HWND window = main_window(dirs);
+    ASSERT_NE(window, nullptr);
+    // The Menu button is the top bar's first widget: 36 × 30 at the panel's margins (10, 7).
+    click_at(window, {28, 22}, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+    const std::optional<RgbaBitmap> menu = grab_client(window, "menu-en");
+    ASSERT_TRUE(menu);
+    // The drop-down's right edge: where its fill ends along a line through its rows.
+    const auto at = [&](LONG x, LONG y) { return &menu->pixels[(size_t(y) * menu->width + size_t(x)) * 4]; };
+    const std::array<uint8_t, 3> fill{at(12, 41)[0], at(12, 41)[1], at(12, 41)[2]};
+    LONG right = 12;
+    while (right + 1 < LONG(menu->width) && near(at(right + 1, 41), fill, 2)) ++right;
+    ASSERT_GT(right, 200) << "no drop-down under the Menu button";
+
+    // Hovering down the rows until the Language submenu shows beside the drop-down.
+    const POINT probe{right + 40, 0};
+    std::optional<LONG> first, last;
+    for (LONG y = 45; y < 700 && !(first && !last); y += 4) {
+        move_to(window, {60, y});
+        const auto beside = pixel_at(window, {probe.x, y}, "menu-probe");
+        ASSERT_TRUE(beside);
+        const bool open = near(beside->data(), fill, 2);
+        if (open && !first) first = y;
+        if (!open && first) last = y - 4;
+    }
+    ASSERT_TRUE(first) << "no Language submenu";
+    const LONG row = last ? *last - *first + 4 : 20;
+    const LONG y_lang = *first + row / 2;
+    move_to(window, {right + 30, y_lang});
+    (void)grab_client(window, "menu-language-en");
+    move_to(window, {right + 30, y_lang + row + 4});
+    click_at(window, {right + 30, y_lang + row + 4}, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+
+    const fs::path settings = dirs.appdata / "Lumiwren" / "settings.json";
+    EXPECT_TRUE(wait_until(
+        [&] {
+            const std::optional<std::string> text = read_file(settings);
+            return text && text->find("\"lang\": \"De\"") != std::string::npos;
+        },
+        3000));
+    (void)grab_client(window, "welcome-de");
+}
+
 }  // namespace

@@ -122,7 +122,11 @@ TEST_F(MenuFolders, AFolderThatCannotBeCreatedIsStillHandedToTheShell) {
 }
 
 TEST_F(MenuFolders, HistoryFolderRowCreatesTheFolderWithItsParents) {
+#ifdef _WIN32
+    _putenv_s("LOCALAPPDATA", (root / "local").string().c_str());
+#else
     setenv("LOCALAPPDATA", (root / "local").c_str(), 1);
+#endif
     run_menu_action(app, ctx, MenuAction::HistoryFolder);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], history_dir());
