@@ -44,7 +44,7 @@ std::optional<RgbaBitmap> grab_client(HWND window, const std::string& name) {
     return out;
 }
 
-bool near(const uint8_t* p, std::array<uint8_t, 3> rgb, int tolerance) {
+bool color_near(const uint8_t* p, std::array<uint8_t, 3> rgb, int tolerance) {
     for (int c = 0; c < 3; ++c)
         if (std::abs(int(p[c]) - int(rgb[c])) > tolerance) return false;
     return true;
@@ -52,7 +52,7 @@ bool near(const uint8_t* p, std::array<uint8_t, 3> rgb, int tolerance) {
 
 size_t count_color(const RgbaBitmap& image, std::array<uint8_t, 3> rgb, int tolerance = 4) {
     size_t n = 0;
-    for (size_t i = 0; i + 3 < image.pixels.size(); i += 4) n += near(&image.pixels[i], rgb, tolerance);
+    for (size_t i = 0; i + 3 < image.pixels.size(); i += 4) n += color_near(&image.pixels[i], rgb, tolerance);
     return n;
 }
 
@@ -102,7 +102,8 @@ TEST(Interface, SettingsOptionOpensTheSettingsPageOverADimmedWindow) {
     ASSERT_TRUE(client);
     // The welcome page's fill (237, 238, 242) under black at alpha 100.
     const uint8_t* corner = &client->pixels[(size_t(client->height / 2) * client->width + 4) * 4];
-    EXPECT_TRUE(near(corner, {144, 145, 147}, 6)) << int(corner[0]) << "," << int(corner[1]) << "," << int(corner[2]);
+    EXPECT_TRUE(color_near(corner, {144, 145, 147}, 6))
+        << int(corner[0]) << "," << int(corner[1]) << "," << int(corner[2]);
 }
 
 // Eight entries, newest first 20250308 … 20250301; the fourth newest has no thumbnail file.
@@ -118,7 +119,9 @@ std::vector<std::string> seed_history(const TempDirs& dirs) {
             image.pixels[i + 1] = uint8_t(200 - 20 * day);
         }
         EXPECT_TRUE(save_image_file(image, folder / (id + ".png")).ok());
-        if (ids.size() != 3) EXPECT_TRUE(save_image_file(image, folder / (id + ".thumb.png")).ok());
+        if (ids.size() != 3) {
+            EXPECT_TRUE(save_image_file(image, folder / (id + ".thumb.png")).ok());
+        }
         ids.push_back(id);
     }
     return ids;
@@ -144,7 +147,7 @@ TEST(Interface, StripShowsTheHistoryAndDeletesAnEntryFromItsMenu) {
     LONG sum_x = 0, sum_y = 0, n = 0;
     for (LONG y = 0; y < LONG(menu->height); ++y)
         for (LONG x = 0; x < LONG(menu->width); ++x)
-            if (near(&menu->pixels[(size_t(y) * menu->width + size_t(x)) * 4], DELETE_RGB, 30)) {
+            if (color_near(&menu->pixels[(size_t(y) * menu->width + size_t(x)) * 4], DELETE_RGB, 30)) {
                 sum_x += x;
                 sum_y += y;
                 ++n;
@@ -155,7 +158,9 @@ TEST(Interface, StripShowsTheHistoryAndDeletesAnEntryFromItsMenu) {
     const fs::path folder = dirs.localappdata / "Lumiwren" / "Verlauf";
     EXPECT_TRUE(wait_until([&] { return !fs::exists(folder / (ids[3] + ".png")); }, 3000));
     for (size_t i = 0; i < ids.size(); ++i)
-        if (i != 3) EXPECT_TRUE(fs::exists(folder / (ids[i] + ".png"))) << ids[i];
+        if (i != 3) {
+            EXPECT_TRUE(fs::exists(folder / (ids[i] + ".png"))) << ids[i];
+        }
     (void)grab_client(window, "strip-after-delete-en");
 }
 
@@ -189,7 +194,7 @@ TEST(Interface, ChoosingDeutschInTheLanguageMenuIsSavedAndShown) {
     const auto at = [&](LONG x, LONG y) { return &menu->pixels[(size_t(y) * menu->width + size_t(x)) * 4]; };
     const std::array<uint8_t, 3> fill{at(12, 41)[0], at(12, 41)[1], at(12, 41)[2]};
     LONG right = 12;
-    while (right + 1 < LONG(menu->width) && near(at(right + 1, 41), fill, 2)) ++right;
+    while (right + 1 < LONG(menu->width) && color_near(at(right + 1, 41), fill, 2)) ++right;
     ASSERT_GT(right, 200) << "no drop-down under the Menu button";
 
     // Hovering down the rows until the Language submenu shows beside the drop-down.
@@ -199,7 +204,7 @@ TEST(Interface, ChoosingDeutschInTheLanguageMenuIsSavedAndShown) {
         move_to(window, {60, y});
         const auto beside = pixel_at(window, {probe.x, y}, "menu-probe");
         ASSERT_TRUE(beside);
-        const bool open = near(beside->data(), fill, 2);
+        const bool open = color_near(beside->data(), fill, 2);
         if (open && !first) first = y;
         if (!open && first) last = y - 4;
     }
@@ -219,6 +224,45 @@ TEST(Interface, ChoosingDeutschInTheLanguageMenuIsSavedAndShown) {
         },
         3000));
     (void)grab_client(window, "welcome-de");
+}
+
+TEST(Interface, ChangeRecordsANewScreenshotShortcutThatThenOpensTheOverlay) {
+    TempDirs dirs;
+    Launched app = launch({L"--settings"}, dirs);
+    ASSERT_TRUE(app.ok()) << app.error;
+    HWND window = main_window(dirs);
+    ASSERT_NE(window, nullptr);
+    const std::optional<RgbaBitmap> page = grab_client(window, "settings-probe");
+    ASSERT_TRUE(page);
+    const auto at = [&](LONG x, LONG y) { return &page->pixels[(size_t(y) * page->width + size_t(x)) * 4]; };
+    // The dialog is 520 pt of content and 20 of padding on each side, centred; its top is where the dimmed
+    // backdrop ends along the middle.
+    const LONG width = LONG(page->width), middle = width / 2;
+    LONG top = 0;
+    while (top + 1 < LONG(page->height) && color_near(at(middle, top), {144, 145, 147}, 8)) ++top;
+    const std::array<uint8_t, 3> fill{at(middle, top + 4)[0], at(middle, top + 4)[1], at(middle, top + 4)[2]};
+    // Slot 0's Change button starts after the 170 pt name cell and the 190 pt key box, 6 pt apart.
+    const LONG change_x = (width - 560) / 2 + 20 + 170 + 6 + 190 + 6 + 6;
+    LONG y = top + 20;
+    while (y + 1 < LONG(page->height) && color_near(at(change_x, y), fill, 3)) ++y;
+    ASSERT_LT(y, top + 200) << "no Change button";
+    click_at(window, {change_x + 10, y + 12}, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+    (void)grab_client(window, "settings-armed-en");
+
+    ASSERT_TRUE(send_key_chord('K', MOD_CONTROL | MOD_SHIFT));
+    const fs::path settings = dirs.appdata / "Lumiwren" / "settings.json";
+    EXPECT_TRUE(wait_until(
+        [&] {
+            const std::optional<std::string> text = read_file(settings);
+            return text && text->find("\"vk\": 75,\n    \"ctrl\": true,\n    \"shift\": true") != std::string::npos;
+        },
+        3000));
+    (void)grab_client(window, "settings-recorded-en");
+    // The tray thread registers the new chord on its next tick; the keyboard hook knows it at once.
+    pump_for(500);
+    ASSERT_TRUE(send_key_chord('K', MOD_CONTROL | MOD_SHIFT));
+    EXPECT_TRUE(wait_until([] { return visible_window(OVERLAY_CLASS) != nullptr; }, 5000));
+    ASSERT_TRUE(send_key_chord(VK_ESCAPE));
 }
 
 }  // namespace
