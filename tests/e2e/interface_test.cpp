@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "harness.h"
 #include "images/image_files.h"
+#include "images/png.h"
 
 namespace {
 
@@ -56,6 +59,31 @@ size_t count_color(const RgbaBitmap& image, std::array<uint8_t, 3> rgb, int tole
     return n;
 }
 
+// The grab against the kept regression image of that name: at most 1 % of the pixels may differ by more than 24
+// in a channel (font hinting and the cursor's blink may move a few). LW_UPDATE_REFERENCES=1 writes the grab as
+// the new reference instead; a missing reference is written and the test says so.
+void expect_like_reference(const RgbaBitmap& grab, const std::string& name) {
+    const fs::path reference = fs::path(LW_E2E_REFERENCE_DIR) / (name + ".png");
+    const char* update = std::getenv("LW_UPDATE_REFERENCES");
+    const std::optional<RgbaBitmap> kept = read_png_file(reference);
+    if ((update && std::string(update) == "1") || !kept) {
+        fs::create_directories(reference.parent_path());
+        ASSERT_TRUE(write_png(reference, grab).ok());
+        if (!kept) ADD_FAILURE() << "no reference image " << reference << ": written, look at it";
+        return;
+    }
+    ASSERT_EQ(kept->width, grab.width) << name;
+    ASSERT_EQ(kept->height, grab.height) << name;
+    size_t differing = 0;
+    for (size_t i = 0; i + 3 < grab.pixels.size(); i += 4)
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(int(grab.pixels[i + c]) - int(kept->pixels[i + c])) > 24) {
+                ++differing;
+                break;
+            }
+    EXPECT_LE(differing, grab.pixels.size() / 4 / 100) << name << ": " << differing << " pixels differ";
+}
+
 HWND main_window(const TempDirs&) {
     HWND window = find_window(MAIN_CLASS, L"", START_TIMEOUT_MS);
     if (!window) return nullptr;
@@ -80,30 +108,17 @@ void click_at(HWND window, POINT client, DWORD down, DWORD up) {
     pump_for(400);
 }
 
-TEST(Interface, FirstStartShowsTheWelcomePage) {
-    TempDirs dirs;
-    Launched app = launch({}, dirs);
-    ASSERT_TRUE(app.ok()) << app.error;
-    HWND window = main_window(dirs);
-    ASSERT_NE(window, nullptr);
-    const std::optional<RgbaBitmap> client = grab_client(window, "welcome-en");
-    ASSERT_TRUE(client);
-    // The welcome page's Screenshot button alone is 200 × 46 of ACCENT; the top bar's is far smaller.
-    EXPECT_GT(count_color(*client, ACCENT_RGB), 6000u);
+// Settings that fix the interface language; every other key keeps its default.
+void write_language(const TempDirs& dirs, const std::string& lang) {
+    fs::create_directories(dirs.appdata / "Lumiwren");
+    std::ofstream(dirs.appdata / "Lumiwren" / "settings.json") << "{\"lang\": \"" << lang << "\"}";
 }
 
-TEST(Interface, SettingsOptionOpensTheSettingsPageOverADimmedWindow) {
-    TempDirs dirs;
-    Launched app = launch({L"--settings"}, dirs);
-    ASSERT_TRUE(app.ok()) << app.error;
-    HWND window = main_window(dirs);
-    ASSERT_NE(window, nullptr);
-    const std::optional<RgbaBitmap> client = grab_client(window, "settings-en");
-    ASSERT_TRUE(client);
-    // The welcome page's fill (237, 238, 242) under black at alpha 100.
-    const uint8_t* corner = &client->pixels[(size_t(client->height / 2) * client->width + 4) * 4];
-    EXPECT_TRUE(color_near(corner, {144, 145, 147}, 6))
-        << int(corner[0]) << "," << int(corner[1]) << "," << int(corner[2]);
+// The pointer away from every widget, so no hover look lands in a regression image.
+void park_mouse() {
+    const RECT desk = virtual_screen();
+    (void)send_inputs({mouse_input({desk.right - 1, desk.bottom - 1}, 0)});
+    pump_for(200);
 }
 
 // Eight entries, newest first 20250308 … 20250301; the fourth newest has no thumbnail file.
@@ -127,21 +142,68 @@ std::vector<std::string> seed_history(const TempDirs& dirs) {
     return ids;
 }
 
-TEST(Interface, StripShowsTheHistoryAndDeletesAnEntryFromItsMenu) {
+class Pages : public testing::TestWithParam<const char*> {
+protected:
+    HWND start(const std::vector<std::wstring>& args) {
+        write_language(dirs, GetParam());
+        app = launch(args, dirs);
+        if (!app.ok()) return nullptr;
+        HWND window = main_window(dirs);
+        park_mouse();
+        return window;
+    }
+    std::string shot(const char* page) const { return std::string(page) + "-" + (GetParam()[0] == 'E' ? "en" : "de"); }
     TempDirs dirs;
+    Launched app;
+};
+
+TEST_P(Pages, FirstStartShowsTheWelcomePage) {
+    HWND window = start({});
+    ASSERT_NE(window, nullptr) << app.error;
+    const std::optional<RgbaBitmap> client = grab_client(window, shot("welcome"));
+    ASSERT_TRUE(client);
+    // The welcome page's Screenshot button alone is 200 × 46 of ACCENT; the top bar's is far smaller.
+    EXPECT_GT(count_color(*client, ACCENT_RGB), 6000u);
+    expect_like_reference(*client, shot("welcome"));
+}
+
+TEST_P(Pages, SettingsOptionOpensTheSettingsPageOverADimmedWindow) {
+    HWND window = start({L"--settings"});
+    ASSERT_NE(window, nullptr) << app.error;
+    const std::optional<RgbaBitmap> client = grab_client(window, shot("settings"));
+    ASSERT_TRUE(client);
+    // The welcome page's fill (237, 238, 242) under black at alpha 100.
+    const uint8_t* corner = &client->pixels[(size_t(client->height / 2) * client->width + 4) * 4];
+    EXPECT_TRUE(color_near(corner, {144, 145, 147}, 6))
+        << int(corner[0]) << "," << int(corner[1]) << "," << int(corner[2]);
+    expect_like_reference(*client, shot("settings"));
+}
+
+TEST_P(Pages, AFileThatCannotBeOpenedShowsTheErrorDialog) {
+    // A fixed path, so the message is the same in every run.
+    HWND window = start({L"C:\\lumiwren-missing.png"});
+    ASSERT_NE(window, nullptr) << app.error;
+    const std::optional<RgbaBitmap> client = grab_client(window, shot("error"));
+    ASSERT_TRUE(client);
+    // Dimmed behind it, and its OK button in ACCENT.
+    EXPECT_GT(count_color(*client, ACCENT_RGB), 1500u);
+    expect_like_reference(*client, shot("error"));
+}
+
+TEST_P(Pages, StripShowsTheHistoryAndDeletesAnEntryFromItsMenu) {
     const std::vector<std::string> ids = seed_history(dirs);
-    Launched app = launch({}, dirs);
-    ASSERT_TRUE(app.ok()) << app.error;
-    HWND window = main_window(dirs);
-    ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(grab_client(window, "strip-en"));
+    HWND window = start({});
+    ASSERT_NE(window, nullptr) << app.error;
+    const std::optional<RgbaBitmap> strip = grab_client(window, shot("strip"));
+    ASSERT_TRUE(strip);
+    expect_like_reference(*strip, shot("strip"));
 
     // The strip lies right above the bottom bar (22 + 3 + 3): cells of 150 × 98, 10 apart, 10 from the left.
     const SIZE size = client_size(window);
     const LONG cell_top = size.cy - 28 - 118 + 8;
     const POINT cell{10 + 3 * 160 + 75, cell_top + 40};
     click_at(window, cell, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
-    const std::optional<RgbaBitmap> menu = grab_client(window, "strip-menu-en");
+    const std::optional<RgbaBitmap> menu = grab_client(window, shot("strip-menu"));
     ASSERT_TRUE(menu);
     // Delete is the menu's only red text.
     LONG sum_x = 0, sum_y = 0, n = 0;
@@ -161,8 +223,19 @@ TEST(Interface, StripShowsTheHistoryAndDeletesAnEntryFromItsMenu) {
         if (i != 3) {
             EXPECT_TRUE(fs::exists(folder / (ids[i] + ".png"))) << ids[i];
         }
-    (void)grab_client(window, "strip-after-delete-en");
+    park_mouse();
+    (void)grab_client(window, shot("strip-after-delete"));
+
+    // A narrow window: the texts of the bottom bar give way, the zoom controls stay.
+    ASSERT_TRUE(SetWindowPos(window, nullptr, 0, 0, 560, 640, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE));
+    pump_for(SETTLE_MS);
+    const std::optional<RgbaBitmap> narrow = grab_client(window, shot("bottom-narrow"));
+    ASSERT_TRUE(narrow);
+    expect_like_reference(*narrow, shot("bottom-narrow"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, Pages, testing::Values("En", "De"),
+                         [](const testing::TestParamInfo<const char*>& param) { return std::string(param.param); });
 
 // The client point's colour in a fresh grab.
 std::optional<std::array<uint8_t, 3>> pixel_at(HWND window, POINT at, const std::string& name) {
