@@ -2,27 +2,165 @@
 
 #include <imgui.h>
 
+#include <filesystem>
 #include <type_traits>
 #include <utility>
 #include <variant>
 
+#include "app/fonts.h"
 #include "events/events.h"
+#include "history/history.h"
+#include "images/stored_images.h"
+#include "settings/ui_lang.h"
 
 namespace {
+
+constexpr double AUTOSAVE_QUIET_S = 1.0;
+// One frame a little after the quiet second, so an edit is saved even when the user does nothing more.
+constexpr auto AUTOSAVE_REPAINT = std::chrono::seconds(1) + std::chrono::nanoseconds(100'000'000);
+
 void request_repaint(void* ctx) { static_cast<AppContext*>(ctx)->repaint(); }
+
+std::string display_path(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+bool same_hotkeys(const Settings& a, const Settings& b) {
+    return a.hotkey_capture == b.hotkey_capture && a.hotkey_scroll == b.hotkey_scroll &&
+           a.hotkey_video == b.hotkey_video;
+}
+
+void on_hotkey_recorded(App& app, const event::HotkeyRecorded& recorded) {
+    if (!app.recording_hotkey) return;
+    const uint8_t slot = *app.recording_hotkey;
+    app.recording_hotkey.reset();
+    if (!recorded.hotkey) return;
+    Hotkey* slots[3] = {&app.settings.hotkey_capture, &app.settings.hotkey_scroll, &app.settings.hotkey_video};
+    const size_t own = slot < 2 ? slot : 2;
+    for (size_t other = 0; other < 3; ++other) {
+        if (other != own && *slots[other] == *recorded.hotkey) {
+            app.status = tr("Dieses Tastenkürzel ist schon vergeben.", "This shortcut is already in use.");
+            return;
+        }
+    }
+    *slots[own] = *recorded.hotkey;
+}
+
+bool history_image_exists(const HistoryId& id) {
+    std::error_code ignored;
+    return std::filesystem::exists(history_png_path(id), ignored);
+}
+
+void synchronise_settings(App& app, AppContext& ctx) {
+    const Settings global = get_settings();
+    if (settings_eq(global, app.settings)) return;
+    if (!same_hotkeys(global, app.settings) && ctx.host.set_hotkeys)
+        ctx.host.set_hotkeys(app.settings.hotkey_capture, app.settings.hotkey_scroll, app.settings.hotkey_video);
+    if (global.history_max != app.settings.history_max) {
+        // An open entry that the pruning deletes stays open as an unsaved image: later autosaves would write
+        // files that nothing lists or prunes again.
+        std::optional<HistoryId> open_id;
+        if (app.document && app.document->history_id && history_image_exists(*app.document->history_id))
+            open_id = app.document->history_id;
+        // A write still queued for the open entry would bring back files the pruning removes.
+        (void)wait_for_entry_writes(app, std::chrono::seconds(1));
+        prune_history_if_allowed(app.settings.history_max);
+        app.history_ids = list_history_ids();
+        if (open_id && !history_image_exists(*open_id)) app.document->history_id.reset();
+    }
+    set_and_save_settings(settings_clone(app.settings));
+}
+
+void autosave(App& app, AppContext& ctx) {
+    if (!app.document || !app.document->dirty || app.editing || !app.drag.is_idle()) return;
+    if (ctx.now() - app.document->last_edit > AUTOSAVE_QUIET_S) save_current_item(app, ctx);
+    else ctx.repaint(AUTOSAVE_REPAINT);
+}
+
 }  // namespace
 
 std::unique_ptr<App> App::create(AppContext& ctx, bool start_hidden, std::vector<std::filesystem::path> files) {
     // Other threads wake the GUI through this; the context lives to the end of the process.
     (void)set_repaint_context(RepaintContext{request_repaint, &ctx});
+    PIXELS_PER_POINT = ctx.input.pixels_per_point;
+    build_ui_fonts(ctx.input.pixels_per_point);
+    apply_ui_style();
+    if (ctx.host.start_detached) ctx.host.start_detached([] { prune_stored_images(); });
+
     auto app = std::make_unique<App>();
     app->settings = get_settings();
+    if (ctx.host.logo_image) {
+        if (std::optional<RgbaBitmap> logo = ctx.host.logo_image()) {
+            if (OwnedTexture texture = ctx.upload_texture("logo", *logo)) app->logo = std::move(texture);
+        }
+    }
+    app->history_ids = list_history_ids();
+    app->autostart = ctx.host.autostart_present && ctx.host.autostart_present();
+    app->print_key_snipping = ctx.host.print_screen_snipping_enabled && ctx.host.print_screen_snipping_enabled();
     app->start_hidden = start_hidden;
     app->window_visible = !start_hidden;
+    app->hide_pending = true;
     app->fit_window_on_show = start_hidden;
-    app->files = std::move(files);
+
+    if (!files.empty()) {
+        for (const std::filesystem::path& path : files) open_image_file(*app, ctx, path);
+    } else if (!app->history_ids.empty()) {
+        const HistoryId newest = app->history_ids.front();
+        open_history_item(*app, ctx, newest);
+    }
     return app;
 }
+
+void handle_event(App& app, AppContext& ctx, Event& event) {
+    std::visit(
+        [&](auto& e) {
+            using E = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<E, event::Captured>) {
+                add_recent_item(app, ctx, e.id, e.image);
+                if (e.open_editor) {
+                    open_document(app, ctx, e.id, format_history_date(e.id), std::move(e.image), {});
+                    app.restore_after_capture = false;
+                    show_main_window(app, ctx);
+                }
+                e.image.reset();
+            } else if constexpr (std::is_same_v<E, event::CaptureEnded>) {
+                if (std::exchange(app.restore_after_capture, false)) show_main_window(app, ctx);
+            } else if constexpr (std::is_same_v<E, event::ShowEditor>) {
+                if (!app.document && !app.history_ids.empty()) {
+                    const HistoryId newest = app.history_ids.front();
+                    open_history_item(app, ctx, newest);
+                }
+                show_main_window(app, ctx);
+            } else if constexpr (std::is_same_v<E, event::OpenSettings>) {
+                app.autostart = ctx.host.autostart_present && ctx.host.autostart_present();
+                app.print_key_snipping =
+                    ctx.host.print_screen_snipping_enabled && ctx.host.print_screen_snipping_enabled();
+                app.settings_open = true;
+                show_main_window(app, ctx);
+            } else if constexpr (std::is_same_v<E, event::VideoSaved>) {
+                app.status = std::string(tr("Video gespeichert und in die Zwischenablage kopiert:",
+                                            "Video saved and copied to the clipboard:")) +
+                             " " + display_path(e.path);
+                if (std::exchange(app.restore_after_capture, false)) show_main_window(app, ctx);
+            } else if constexpr (std::is_same_v<E, event::Status>) {
+                app.status = std::move(e.text);
+            } else if constexpr (std::is_same_v<E, event::Error>) {
+                app.error_message = std::move(e.text);
+                show_main_window(app, ctx);
+            } else if constexpr (std::is_same_v<E, event::HotkeyRecorded>) {
+                on_hotkey_recorded(app, e);
+            } else if constexpr (std::is_same_v<E, event::Quit>) {
+                quit(app, ctx);
+            }
+        },
+        event);
+}
+
+// Only a user's edit of history_max gets here (the working copy differs from the global one only by the user's
+// changes), so unlike the capture worker's pruning this one is always the user's wish, also while the settings in
+// force are defaults that replaced an unreadable file.
+void prune_history_if_allowed(uint64_t n) { prune_history(n); }
 
 void App::logic(AppContext& ctx) {
     PIXELS_PER_POINT = ctx.input.pixels_per_point;
@@ -30,52 +168,15 @@ void App::logic(AppContext& ctx) {
         window_visible = false;
         ctx.command(ViewportCommand{ViewportCommandKind::Visible, 0, 0, false});
     }
-    for (Event& event : take_events()) {
-        std::visit(
-            [&](auto& e) {
-                using E = std::decay_t<decltype(e)>;
-                if constexpr (std::is_same_v<E, event::Quit>) quit(*this, ctx);
-                else if constexpr (std::is_same_v<E, event::ShowEditor> || std::is_same_v<E, event::OpenSettings> ||
-                                   std::is_same_v<E, event::Error>)
-                    show_main_window(*this, ctx);
-                else if constexpr (std::is_same_v<E, event::Captured>) {
-                    if (e.open_editor) show_main_window(*this, ctx);
-                }
-            },
-            event);
-    }
+    for (Event& event : take_events()) handle_event(*this, ctx, event);
     // Closing only hides the window: the program lives on in the tray until Quit.
     if (ctx.input.close_requested && !quitting) {
         ctx.command(ViewportCommand{ViewportCommandKind::CancelClose});
-        window_visible = false;
-        ctx.command(ViewportCommand{ViewportCommandKind::Visible, 0, 0, false});
+        hide_to_tray(*this, ctx);
     }
-}
-
-void show_main_window(App& app, AppContext& ctx) {
-    app.window_visible = true;
-    ctx.command(ViewportCommand{ViewportCommandKind::Visible, 0, 0, true});
-    ctx.command(ViewportCommand{ViewportCommandKind::Minimized, 0, 0, false});
-    ctx.command(ViewportCommand{ViewportCommandKind::Focus});
-    if (ctx.host.show_window_natively) ctx.host.show_window_natively();
-}
-
-void quit(App& app, AppContext& ctx) {
-    app.quitting = true;
-    set_and_save_settings(settings_clone(app.settings));
-    ctx.command(ViewportCommand{ViewportCommandKind::Close});
-}
-
-void App::ui(AppContext&) {
-    const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(viewport->Pos);
-    ImGui::SetNextWindowSize(viewport->Size);
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(237, 238, 242, 255));
-    ImGui::Begin("##main", nullptr,
-                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-                     ImGuiWindowFlags_NoBringToFrontOnFocus);
-    ImGui::End();
-    ImGui::PopStyleColor();
+    autosave(*this, ctx);
+    synchronise_settings(*this, ctx);
+    collect_written_thumbnails(*this, ctx);
 }
 
 void App::on_exit() { set_and_save_settings(settings_clone(settings)); }

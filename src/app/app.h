@@ -182,11 +182,9 @@ struct App {
 // Physical pixels per point of the main window, published by App::logic at the start of every frame.
 inline thread_local float PIXELS_PER_POINT = 1.0f;
 
-// ---- Fonts and style (app.cpp) --------------------------------------------------------------------------------
-// The annotation font file's bytes (seguisb.ttf, segoeui.ttf, arial.ttf in the fonts folder), read once.
-const std::optional<std::vector<uint8_t>>& load_system_font_bytes();
-// "Fonts" in WINDIR, or in C:\Windows when WINDIR is unset.
-std::filesystem::path fonts_folder();
+// ---- Fonts and style (fonts.cpp) ------------------------------------------------------------------------------
+// The annotation font's bytes and face are ANNOT_FONT_BYTES and ANNOT_FONT (render/font.h); the fonts folder is
+// windows_fonts_folder() there. Building the atlas and the style: app/fonts.h.
 enum class FontFamily : uint8_t { Proportional, Strong, Icons, Annot };
 // The font of a family baked at a size in points for the current DPI; sizes in use are baked when the atlas is
 // built (asking for one that is not baked yet schedules it for the next rebuild and returns the nearest baked one).
@@ -245,3 +243,5 @@ void choose_tool(App& app, Tool tool);
 // ---- Per-frame pieces (logic.cpp, shortcuts.cpp) --------------------------------------------------------------
 void handle_event(App& app, AppContext& ctx, Event& event);
 void keyboard_shortcuts(App& app, AppContext& ctx);
+// Keeps the n newest history entries; the one place where the settings synchronisation prunes the history.
+void prune_history_if_allowed(uint64_t n);

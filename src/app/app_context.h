@@ -108,6 +108,13 @@ struct AppHost {
     std::function<void(const std::filesystem::path&)> reveal_in_explorer;
     // Runs a short detached job (the clipboard copy). Tests run it at once.
     std::function<void(std::function<void()>)> start_detached;
+    // Ends a running video recording through its normal stop and waits, at most for timeout, until the file is
+    // saved; true when no recording runs any more. Unset: nothing records.
+    std::function<bool(std::chrono::milliseconds timeout)> stop_recording_and_wait;
+    // Waits, at most for timeout, for the capture results still being written to the history; true when none is.
+    std::function<bool(std::chrono::milliseconds timeout)> wait_for_capture_results;
+    // The embedded 256 × 256 logo, decoded; none when it cannot be.
+    std::function<std::optional<RgbaBitmap>()> logo_image;
     // The Windows user-interface language id (the language menu's automatic row) and the default folders of the
     // folder rows and pickers. Unset: English, and no default folder.
     std::function<uint16_t()> user_ui_language;

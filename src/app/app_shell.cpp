@@ -2,23 +2,39 @@
 
 // Before <windows.h>: GDI's Ellipse function would hide the item kind of that name.
 #include "app/app.h"
+#include "app/fonts.h"
+#include "app/ui/options_bar.h"
 
+#include <imgui.h>
+#include <imgui_internal.h>
 #include <windows.h>
 
 #include <chrono>
+#include <new>
+#include <span>
 #include <system_error>
 #include <thread>
 #include <utility>
+
+#include "capture/capture_worker_thread.h"
 #include "hook/hook_mode.h"
 #include "hook/hotkeys.h"
+#include "images/png.h"
+#include "settings/json_text.h"
+#include "settings/ui_lang.h"
 #include "tray/tray.h"
+#include "tray/tray_commands.h"
 #include "tray/tray_window.h"
 #include "winsys/clipboard.h"
 #include "winsys/desktop.h"
+#include "winsys/folders.h"
+#include "winsys/open_dialog.h"
 #include "winsys/registry.h"
 #include "winsys/save_dialog.h"
 
 namespace {
+
+constexpr auto RECORDING_POLL = std::chrono::milliseconds(20);
 
 // A thread the system refuses is a job not done: the callers' work is only ever a convenience (a clipboard copy,
 // a delayed post, a watchdog), so it is dropped rather than run on the GUI thread.
@@ -40,6 +56,37 @@ bool clipboard_has_content() {
            IsClipboardFormatAvailable(CF_DIBV5) || (png_format && IsClipboardFormatAvailable(png_format));
 }
 
+// The recording runs on the tray thread; its normal stop saves the file and clears the flag when it is done.
+bool stop_recording_and_wait(std::chrono::milliseconds timeout) {
+    const auto is_recording = VIDEO_HOOKS.is_recording.load();
+    if (!is_recording || !is_recording()) return true;
+    if (auto stop = VIDEO_HOOKS.stop_recording.load()) stop();
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (is_recording()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(RECORDING_POLL);
+    }
+    return true;
+}
+
+std::optional<RgbaBitmap> embedded_logo() {
+    HRSRC resource = FindResourceW(nullptr, L"APP_ICON_PNG", RT_RCDATA);
+    HGLOBAL loaded = resource ? LoadResource(nullptr, resource) : nullptr;
+    const void* bytes = loaded ? LockResource(loaded) : nullptr;
+    if (!bytes) return std::nullopt;
+    return read_png(std::span{static_cast<const uint8_t*>(bytes), SizeofResource(nullptr, resource)});
+}
+
+// The keyboard's raw input would reach ImGui's backend twice; the editor reads key messages only.
+void remove_keyboard_raw_input() {
+    RAWINPUTDEVICE device{};
+    device.usUsagePage = 1;
+    device.usUsage = 6;
+    device.dwFlags = RIDEV_REMOVE;
+    device.hwndTarget = nullptr;
+    (void)RegisterRawInputDevices(&device, 1, sizeof(device));
+}
+
 AppHost windows_host(ShellContext& shell) {
     AppHost host;
     host.copy_image_to_clipboard = [](const RgbaBitmap& image) { return copy_image_to_clipboard(image); };
@@ -47,6 +94,14 @@ AppHost windows_host(ShellContext& shell) {
     host.clipboard_has_content = clipboard_has_content;
     host.save_dialog = [](std::string_view name, const std::optional<std::filesystem::path>& start) {
         return save_dialog(name, start);
+    };
+    host.open_file_dialog = [&shell](std::string_view title, std::string_view filter_name,
+                                     const std::vector<std::string>& extensions,
+                                     const std::optional<std::filesystem::path>& start) {
+        return open_file_dialog(shell_window(shell), title, filter_name, extensions, start);
+    };
+    host.pick_folder_dialog = [&shell](const std::optional<std::filesystem::path>& start) {
+        return pick_folder_dialog(shell_window(shell), start);
     };
     host.autostart_present = [] { return autostart_value().has_value(); };
     host.print_screen_snipping_enabled = [] { return print_screen_snipping_enabled(); };
@@ -77,29 +132,72 @@ AppHost windows_host(ShellContext& shell) {
     host.shell_open = [](const std::filesystem::path& path) { shell_open(path); };
     host.reveal_in_explorer = [](const std::filesystem::path& path) { reveal_in_explorer(path); };
     host.start_detached = run_detached;
+    host.stop_recording_and_wait = stop_recording_and_wait;
+    host.wait_for_capture_results = wait_for_capture_workers;
+    host.logo_image = embedded_logo;
+    host.user_ui_language = [] { return static_cast<uint16_t>(GetUserDefaultUILanguage()); };
+    host.default_picture_dir = default_picture_dir;
+    host.default_video_dir = default_video_dir;
     return host;
+}
+
+std::string_view out_of_memory_text() {
+    return tr("Dafür reicht der Arbeitsspeicher nicht.", "There is not enough memory for that.");
 }
 
 struct AppShell final : ShellApp {
     AppContext ctx;  // declared before the App: its texture functions outlive every texture
     std::unique_ptr<App> app;
+    std::optional<std::string> shown_title;
 
+    bool before_frame(ShellContext& shell) override {
+        const float ppp = shell_input(shell).pixels_per_point;
+        if (!ui_fonts_need_rebuild(ppp)) return false;
+        try {
+            build_ui_fonts(ppp);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    }
     void logic(ShellContext& shell) override {
         ctx.input = shell_input(shell);
-        app->logic(ctx);
+        try {
+            app->logic(ctx);
+        } catch (const std::bad_alloc&) {
+            app->status = out_of_memory_text();
+        }
     }
     void ui(ShellContext& shell) override {
-        app->ui(ctx);
+        try {
+            app->ui(ctx);
+        } catch (const std::bad_alloc&) {
+            // The frame was cut off inside some window: close what it left open so ImGui can end the frame.
+            ImGui::ErrorCheckEndFrameRecover(nullptr);
+            app->status = out_of_memory_text();
+        }
         for (const ViewportCommand& command : ctx.commands) shell_command(shell, command);
         ctx.commands.clear();
+        show_title(shell);
     }
     void on_exit() override { app->on_exit(); }
+
+    // "<document> – Lumiwren" in the native title bar (and so in the taskbar and to other programs).
+    void show_title(ShellContext& shell) {
+        std::string title = app->document ? app->document->title + " \xE2\x80\x93 Lumiwren" : "Lumiwren";
+        if (shown_title == title) return;
+        HWND hwnd = static_cast<HWND>(shell_window(shell));
+        if (!hwnd) return;
+        const std::u16string wide = utf16_from_utf8(title);
+        if (SetWindowTextW(hwnd, reinterpret_cast<const wchar_t*>(wide.c_str()))) shown_title = std::move(title);
+    }
 };
 
 }  // namespace
 
 std::unique_ptr<ShellApp> make_shell_app(ShellContext& shell, bool start_hidden,
                                          std::vector<std::filesystem::path> files) {
+    remove_keyboard_raw_input();
     auto result = std::make_unique<AppShell>();
     AppContext& ctx = result->ctx;
     ctx.input = shell_input(shell);
@@ -110,6 +208,8 @@ std::unique_ptr<ShellApp> make_shell_app(ShellContext& shell, bool start_hidden,
     };
     ctx.textures.release = [&shell](ImTextureID texture) { shell_release_texture(shell, texture); };
     ctx.host = windows_host(shell);
+    // The options bar scales its size ranges and blur steps by the system DPI it reads every frame.
+    set_system_dpi_source([]() -> uint32_t { return GetDpiForSystem(); });
     result->app = App::create(ctx, start_hidden, std::move(files));
     return result;
 }

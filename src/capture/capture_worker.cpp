@@ -32,6 +32,9 @@ void report_outcome(const WorkerServices& services, const Result<>& outcome, std
 }
 
 void run_steps(CapturedImage captured, const Settings& settings, const WorkerServices& services) {
+    // Asked with the snapshot, not later: a history_max the user raises meanwhile must not meet the old value.
+    const std::optional<uint64_t> prune_to =
+        services.history_pruning_allowed() ? std::optional(settings.history_max) : std::nullopt;
     const HistoryId id = services.new_id();
     // One reference travels to the GUI, this one lives until the worker ends; the pixels are never copied.
     const SharedBitmap image = std::make_shared<const RgbaBitmap>(std::move(captured.image));
@@ -45,7 +48,7 @@ void run_steps(CapturedImage captured, const Settings& settings, const WorkerSer
 
     // A history that cannot be written is worth a line in the status bar, not a dialog: the capture itself is
     // already in the GUI and on the clipboard.
-    if (Result<> stored = services.save_history(id, *image, settings.history_max); !stored.ok())
+    if (Result<> stored = services.save_history(id, *image, prune_to); !stored.ok())
         services.send_event(event::Status{text("Verlauf", "History") + ": " + stored.error});
 
     if (settings.autosave) {

@@ -34,8 +34,10 @@ struct WorkerServices {
     std::function<void(Event)> send_event;
     // Errors are ready for the error dialog.
     std::function<Result<>(const RgbaBitmap&)> copy_to_clipboard;
-    // Image and thumbnail, then pruning to max_entries; errors without a prefix.
-    std::function<Result<>(const HistoryId&, const RgbaBitmap&, uint64_t max_entries)> save_history;
+    // Image and thumbnail, then pruning to max_entries (none: no pruning); errors without a prefix.
+    std::function<Result<>(const HistoryId&, const RgbaBitmap&, std::optional<uint64_t> max_entries)> save_history;
+    // history_pruning_allowed of the settings store: false while the settings are defaults for an unreadable file.
+    std::function<bool()> history_pruning_allowed;
     // Where autosaves go when autosave_dir is not set: "Screenshots" in this folder.
     std::function<std::filesystem::path()> picture_dir;
     // Saves into folder under a free name "stem.extension" (see autosave_image).
@@ -53,7 +55,8 @@ struct WorkerServices {
 // the GUI shows it from memory at once); the clipboard for Copy, and for Edit with copy_after_capture; the history
 // entry; the autosave when autosave is on; the save dialog for SaveAs. Each step runs whatever the earlier ones
 // gave. Outcomes go out as Event::Status or Event::Error in the UI language of the moment; an exception from a
-// service ends the sequence as an Event::Error. settings is the snapshot taken when the worker started.
+// service ends the sequence as an Event::Error. settings is the snapshot taken when the worker started; whether
+// the history may be pruned to its history_max is asked once at the start too.
 void run_capture_worker(CapturedImage captured, const Settings& settings, const WorkerServices& services);
 
 // The autosave folder: autosave_dir when it is set and not empty, else "Screenshots" in picture_dir.

@@ -2,7 +2,9 @@
 
 #include <objbase.h>
 
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -28,7 +30,33 @@ void report_failure() noexcept {
     }
 }
 
+// Workers that have not finished yet; Quit waits for them.
+std::mutex RUNNING_LOCK;
+std::condition_variable RUNNING_DONE;
+int RUNNING_WORKERS = 0;
+
+struct RunningWorker {
+    RunningWorker() {
+        const std::lock_guard lock(RUNNING_LOCK);
+        ++RUNNING_WORKERS;
+    }
+    ~RunningWorker() {
+        {
+            const std::lock_guard lock(RUNNING_LOCK);
+            --RUNNING_WORKERS;
+        }
+        RUNNING_DONE.notify_all();
+    }
+    RunningWorker(const RunningWorker&) = delete;
+    RunningWorker& operator=(const RunningWorker&) = delete;
+};
+
 }  // namespace
+
+bool wait_for_capture_workers(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(RUNNING_LOCK);
+    return RUNNING_DONE.wait_for(lock, timeout, [] { return RUNNING_WORKERS == 0; });
+}
 
 WorkerServices system_worker_services() {
     return {
@@ -36,7 +64,8 @@ WorkerServices system_worker_services() {
         .send_event = send_event,
         .copy_to_clipboard = copy_image_to_clipboard,
         .save_history = [](const HistoryId& id, const RgbaBitmap& image,
-                           uint64_t max_entries) { return save_history_entry(id, image, max_entries); },
+                           std::optional<uint64_t> max_entries) { return save_history_entry(id, image, max_entries); },
+        .history_pruning_allowed = history_pruning_allowed,
         .picture_dir = default_picture_dir,
         .autosave = autosave_image,
         .save_dialog = save_dialog,
@@ -56,8 +85,10 @@ void capture_done_worker(CapturedImage captured) {
 void spawn_capture_worker(CapturedImage captured) {
     // Shared, so the capture is still here when the thread cannot be made: std::thread would have consumed it.
     auto pending = std::make_shared<CapturedImage>(std::move(captured));
+    // Counted from before the thread starts, so a Quit right after the capture still waits for it.
+    auto running = std::make_shared<RunningWorker>();
     try {
-        std::thread([pending] { capture_done_worker(std::move(*pending)); }).detach();
+        std::thread([pending, running] { capture_done_worker(std::move(*pending)); }).detach();
     } catch (const std::system_error&) {
         capture_done_worker(std::move(*pending));
     }

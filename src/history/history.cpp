@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <set>
@@ -13,6 +14,7 @@
 
 #include "history/thumbnail.h"
 #include "images/png.h"
+#include "settings/file_write.h"
 #include "settings/hotkey_names.h"
 #include "settings/json_text.h"
 #include "settings/ui_lang.h"
@@ -74,6 +76,44 @@ std::optional<std::vector<uint8_t>> read_file(const fs::path& path) {
     return bytes;
 }
 
+// Reads a folder entry by entry. After a step the system refuses, the folder is opened again and the names already
+// handed out are passed over, so that one entry it cannot read does not hide the entries behind it; a folder
+// that keeps refusing ends the listing after a few reopenings.
+NextFolderEntry folder_reader(const fs::path& dir) {
+    struct State {
+        fs::path dir;
+        fs::directory_iterator entry;
+        std::set<fs::path> seen;
+        int reopenings = 0;
+        bool open = false;
+    };
+    auto state = std::make_shared<State>();
+    state->dir = dir;
+    return [state](std::optional<fs::path>& out) {
+        State& s = *state;
+        const fs::directory_iterator end;
+        std::error_code error;
+        if (!s.open) {
+            s.entry = fs::directory_iterator(s.dir, error);
+            if (error) return false;
+            s.open = true;
+        } else {
+            s.entry.increment(error);
+        }
+        while (!error && s.entry != end && s.seen.contains(s.entry->path().filename())) s.entry.increment(error);
+        if (error) {
+            if (++s.reopenings > 8) return false;
+            s.open = false;
+            out.reset();  // the entry that could not be read
+            return true;
+        }
+        if (s.entry == end) return false;
+        out = s.entry->path();
+        s.seen.insert(out->filename());
+        return true;
+    };
+}
+
 }  // namespace
 
 fs::path history_dir_from(const std::optional<fs::path>& local_appdata, const fs::path& temp) {
@@ -121,22 +161,32 @@ std::optional<HistoryId> is_history_png_name(std::string_view name) {
     return HistoryId(name.substr(0, name.size() - 4));
 }
 
-std::vector<HistoryId> list_history_ids(const fs::path& dir) {
+bool is_history_id_form(std::string_view id) {
+    const auto digits = [&](size_t from, size_t count) {
+        return std::all_of(id.begin() + from, id.begin() + from + count, [](char c) { return c >= '0' && c <= '9'; });
+    };
+    return id.size() >= 19 && digits(0, 8) && id[8] == '-' && digits(9, 6) && id[15] == '-' &&
+           digits(16, id.size() - 16);
+}
+
+std::vector<HistoryId> list_history_ids_from(const NextFolderEntry& next) {
     std::vector<HistoryId> ids;
-    try {
-        std::error_code error;
-        fs::directory_iterator entry(dir, error);
-        // An entry that cannot be read ends the iteration; what was read so far is kept.
-        for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
-            if (std::optional<HistoryId> id = is_history_png_name(lossy_utf8_from_path(entry->path().filename())))
-                ids.push_back(std::move(*id));
-        }
-    } catch (const std::exception&) {
-        return {};
+    for (std::optional<fs::path> entry; next(entry);) {
+        if (!entry) continue;  // this entry alone could not be read
+        if (std::optional<HistoryId> id = is_history_png_name(lossy_utf8_from_path(entry->filename())))
+            ids.push_back(std::move(*id));
     }
     // std::string compares as unsigned bytes, and a longer id after a common prefix is the greater.
     std::sort(ids.begin(), ids.end(), std::greater<>());
     return ids;
+}
+
+std::vector<HistoryId> list_history_ids(const fs::path& dir) {
+    try {
+        return list_history_ids_from(folder_reader(dir));
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 std::vector<HistoryId> list_history_ids() { return list_history_ids(history_dir()); }
@@ -154,30 +204,54 @@ std::optional<RgbaBitmap> load_history_image(const fs::path& dir, std::string_vi
 std::optional<RgbaBitmap> load_history_image(std::string_view id) { return load_history_image(history_dir(), id); }
 
 Result<> save_history_entry(const fs::path& dir, std::string_view id, const RgbaBitmap& image,
-                            uint64_t max_entries) {
+                            std::optional<uint64_t> max_entries) {
     try {
-        std::error_code error;
-        fs::create_directories(dir, error);
-        if (error) return Result<>::failure(error.message());
+        if (std::error_code error = create_folders(dir)) return Result<>::failure(file_error_text(error));
         if (Result<> written = write_png(history_png_path(dir, id), image); !written.ok()) return written;
         // A missing thumbnail is not worth an error: the strip makes one from the image.
         (void)write_png(thumb_path(dir, id), make_thumbnail(image));
     } catch (const std::bad_alloc&) {
-        return Result<>::failure(std::make_error_code(std::errc::not_enough_memory).message());
+        return Result<>::failure(std::string(tr("Nicht genug Arbeitsspeicher.", "Not enough memory.")));
     }
-    prune_history(dir, max_entries);
+    if (max_entries) prune_history(dir, *max_entries, id);
     return Result<>::success();
 }
 
-Result<> save_history_entry(std::string_view id, const RgbaBitmap& image, uint64_t max_entries) {
+Result<> save_history_entry(std::string_view id, const RgbaBitmap& image, std::optional<uint64_t> max_entries) {
     return save_history_entry(history_dir(), id, image, max_entries);
 }
 
-void prune_history(const fs::path& dir, uint64_t max_entries) {
-    const uint64_t keep = std::max<uint64_t>(max_entries, 1);
-    const std::vector<HistoryId> ids = list_history_ids(dir);
-    for (size_t i = 0; i < ids.size(); ++i)
-        if (i >= keep) delete_history_entry(dir, ids[i]);
+void prune_history(const fs::path& dir, uint64_t max_entries, std::string_view keep_id) {
+    struct Entry {
+        HistoryId id;
+        fs::path png;  // as the listing gave it
+    };
+    std::vector<Entry> entries;
+    bool keep_listed = false;
+    try {
+        const NextFolderEntry next = folder_reader(dir);
+        for (std::optional<fs::path> entry; next(entry);) {
+            if (!entry) continue;
+            std::optional<HistoryId> id = is_history_png_name(lossy_utf8_from_path(entry->filename()));
+            if (!id || !is_history_id_form(*id)) continue;
+            if (!keep_id.empty() && *id == keep_id) {
+                keep_listed = true;
+                continue;
+            }
+            entries.push_back({std::move(*id), std::move(*entry)});
+        }
+    } catch (const std::exception&) {
+        return;  // pruning is best effort; a listing that fails removes nothing
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.id > b.id; });
+    const uint64_t keep = std::max<uint64_t>(max_entries, 1) - (keep_listed ? 1 : 0);
+    std::error_code ignored;
+    for (size_t i = keep; i < entries.size(); ++i) {
+        // The id is ASCII, so the names of the other two files are exact; the image goes by its listed name.
+        fs::remove(entries[i].png, ignored);
+        fs::remove(history_json_path(dir, entries[i].id), ignored);
+        fs::remove(thumb_path(dir, entries[i].id), ignored);
+    }
 }
 
 void prune_history(uint64_t max_entries) { prune_history(history_dir(), max_entries); }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,24 +43,37 @@ HistoryId new_history_id();
 // other files are none.
 std::optional<HistoryId> is_history_png_name(std::string_view name);
 
+// Whether an id has the form new_history_id gives: eight digits, '-', six digits, '-', three digits and an optional
+// counter of more digits. Only entries of this form are the program's to prune.
+bool is_history_id_form(std::string_view id);
+
 // Newest first (descending byte order, so an id with a counter precedes its base id); empty when the folder cannot
-// be read.
+// be read. An entry the system cannot read is skipped and the listing goes on.
 std::vector<HistoryId> list_history_ids(const std::filesystem::path& dir);
 std::vector<HistoryId> list_history_ids();
+
+// One step of reading a folder: the next entry's path, an entry that could not be read (none), or the end (false).
+// The listing reads the folder through this, so that tests can hand it a failing entry.
+using NextFolderEntry = std::function<bool(std::optional<std::filesystem::path>& entry)>;
+std::vector<HistoryId> list_history_ids_from(const NextFolderEntry& next);
 
 // None when the image is missing or cannot be decoded.
 std::optional<RgbaBitmap> load_history_image(const std::filesystem::path& dir, std::string_view id);
 std::optional<RgbaBitmap> load_history_image(std::string_view id);
 
 // Creates the folder, writes the image and its thumbnail (each replaced whole, never left half-written) and prunes
-// to max_entries. Fails, with the system's text and no prefix, only when the folder or the image cannot be
-// written; then there is no thumbnail and nothing is pruned.
+// to max_entries, never removing the entry just written; none prunes nothing (see history_pruning_allowed). Fails,
+// with the system's text and no prefix, only when the folder or the image cannot be written; then there is no
+// thumbnail and nothing is pruned.
 Result<> save_history_entry(const std::filesystem::path& dir, std::string_view id, const RgbaBitmap& image,
-                            uint64_t max_entries);
-Result<> save_history_entry(std::string_view id, const RgbaBitmap& image, uint64_t max_entries);
+                            std::optional<uint64_t> max_entries);
+Result<> save_history_entry(std::string_view id, const RgbaBitmap& image, std::optional<uint64_t> max_entries);
 
-// Keeps the max_entries newest entries (at least one) and deletes the rest. Stored images are not touched.
-void prune_history(const std::filesystem::path& dir, uint64_t max_entries);
+// Keeps the max_entries newest entries (at least one) and deletes the rest, counting only entries whose id has the
+// form is_history_id_form accepts: files of other names (a user's "Screenshot_01.png") are never counted or
+// removed. keep_id, when given, stays whatever its place and counts as one of the kept. Files are removed by the
+// names the folder listing gave. Stored images are not touched.
+void prune_history(const std::filesystem::path& dir, uint64_t max_entries, std::string_view keep_id = {});
 void prune_history(uint64_t max_entries);
 
 // Removes the image, the annotation file and the thumbnail; each failure is ignored.

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "images/file_open.h"
 
@@ -28,8 +29,11 @@ std::FILE* open_new_file(const std::filesystem::path& path, std::error_code& err
 }
 
 std::FILE* open_file_for_reading(const std::filesystem::path& path, std::error_code& error) {
+    _doserrno = 0;
     std::FILE* file = ::_wfopen(path.c_str(), L"rbN");  // N: not inherited by child processes
-    if (!file) error.assign(errno, std::generic_category());
+    // The system's own code where the runtime kept one, so that the message comes from the system in its language.
+    if (!file && _doserrno) error.assign(static_cast<int>(_doserrno), std::system_category());
+    else if (!file) error.assign(errno, std::generic_category());
     else error.clear();
     return file;
 }

@@ -4,10 +4,12 @@
 #include <span>
 #include <string>
 
+#include "settings/file_write.h"  // file_error_text
+
 // Whole-file writes that never destroy what was there: the bytes go to a new temporary file in the target's folder
-// ("~lw" + 8 hex digits + ".tmp"), which is renamed over the target only once it is complete. On any failure the
-// temporary file is removed and the old file, if any, is untouched. A crash in between can leave a temporary file
-// behind, never a cut-off target.
+// ("~lw" + 8 hex digits + ".tmp"), reach the disk, and replace the target only once complete (replace_file_through:
+// in place when a holder of the target refuses the rename). On any failure the temporary file is removed and the
+// old file, if any, is untouched. Temporary files a crash left in that folder are removed first.
 
 struct FileReplaceError {
     enum class Stage { None, Create, Write } stage = Stage::None;  // Create: the temporary file could not be made
@@ -16,6 +18,3 @@ struct FileReplaceError {
 };
 
 FileReplaceError replace_file(const std::filesystem::path& target, std::span<const uint8_t> bytes);
-
-// The system's text for a failed file operation, as the user sees it.
-std::string file_error_text(const std::error_code& error);

@@ -330,7 +330,9 @@ Result<RgbaBitmap> load_image_file(const std::filesystem::path& path) {
                 return R::failure(text("Die Datei ist zu groß.", "The file is too large."));
             bytes.insert(bytes.end(), chunk, chunk + read);
         }
-        if (std::ferror(file)) return R::failure(file_error_text(std::error_code(EIO, std::generic_category())));
+        // The runtime keeps no system code for a failed read; our own words then, in the UI language.
+        if (std::ferror(file))
+            return R::failure(text("Die Datei konnte nicht gelesen werden.", "The file could not be read."));
         return decode_image(bytes, extension);
     } catch (const std::bad_alloc&) {
         return R::failure(out_of_memory());

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
 
 namespace {
@@ -294,24 +295,50 @@ std::vector<Contour> clip_for_stroke(const std::vector<Contour>& contours, const
 // FreeType
 // ---------------------------------------------------------------------------------------------------------------
 
-// A library per drawing thread: FreeType objects must not be used by two threads at once, and setting one up
-// for every shape would cost more than many of the shapes themselves.
-struct ThreadLibrary {
-    FT_Library library = nullptr;
-    ThreadLibrary() {
-        if (FT_Init_FreeType(&library) != 0) library = nullptr;
+// A FreeType library borrowed for one fill or stroke. FreeType objects must not be used by two threads at once,
+// and setting one up for every shape would cost more than many of the shapes themselves, so finished ones wait in a
+// pool for the next shape of any thread. Not a thread_local owner: with MinGW its destructor, run at thread exit,
+// called into a library whose state was no longer valid, and every thread that drew crashed as it ended.
+class BorrowedLibrary {
+public:
+    BorrowedLibrary() {
+        Pool& pool = the_pool();
+        {
+            std::lock_guard lock(pool.mutex);
+            if (!pool.idle.empty()) {
+                library_ = pool.idle.back();
+                pool.idle.pop_back();
+                return;
+            }
+        }
+        if (FT_Init_FreeType(&library_) != 0) library_ = nullptr;
     }
-    ~ThreadLibrary() {
-        if (library) FT_Done_FreeType(library);
+    ~BorrowedLibrary() {
+        if (!library_) return;
+        Pool& pool = the_pool();
+        std::lock_guard lock(pool.mutex);
+        try {
+            pool.idle.push_back(library_);
+        } catch (...) {
+            FT_Done_FreeType(library_);
+        }
     }
-    ThreadLibrary(const ThreadLibrary&) = delete;
-    ThreadLibrary& operator=(const ThreadLibrary&) = delete;
-};
+    BorrowedLibrary(const BorrowedLibrary&) = delete;
+    BorrowedLibrary& operator=(const BorrowedLibrary&) = delete;
+    FT_Library get() const { return library_; }
 
-FT_Library thread_library() {
-    thread_local ThreadLibrary owner;
-    return owner.library;
-}
+private:
+    struct Pool {
+        std::mutex mutex;
+        std::vector<FT_Library> idle;
+    };
+    // Never destroyed: a thread may still draw while the process ends, and the system reclaims the libraries.
+    static Pool& the_pool() {
+        static Pool* pool = new Pool;
+        return *pool;
+    }
+    FT_Library library_ = nullptr;
+};
 
 struct StrokerOwner {
     FT_Stroker stroker = nullptr;
@@ -604,7 +631,8 @@ std::vector<Contour> translated(std::vector<Contour> contours, double dx, double
 
 template <class Blend>
 void fill_contours(Pixmap& target, const std::vector<Contour>& contours, bool anti_alias, const Blend& blend) {
-    FT_Library library = thread_library();
+    const BorrowedLibrary borrowed;
+    FT_Library library = borrowed.get();
     if (!library) return;
     const PixelBox box = covered_pixels(contours, 0.0, target);
     if (box.empty()) return;
@@ -935,7 +963,8 @@ void stroke_dot(StrokeJob& job, const FtContour& c) {
 template <class Blend>
 void stroke_contours(Pixmap& target, const std::vector<Contour>& contours, const StrokeStyle& style, double radius,
                      bool anti_alias, const Blend& blend) {
-    FT_Library library = thread_library();
+    const BorrowedLibrary borrowed;
+    FT_Library library = borrowed.get();
     if (!library) return;
     StrokerOwner stroker(library);
     if (!stroker.stroker) return;

@@ -67,15 +67,22 @@ std::vector<uint8_t> grab_until_stable(const ScrollIo& io) {
     return previous;
 }
 
+bool scroll_image_may_grow(uint64_t rows, uint32_t width, uint32_t frame_height) {
+    return (rows + frame_height) * width <= MAX_DECODED_PIXELS;
+}
+
 std::optional<Stitcher> run_scroll_loop(uint32_t width, uint32_t height, const ScrollIo& io, StitchPixels pixels) {
     io.wait(SETTLE_MS);
     std::vector<uint8_t> first = grab_until_stable(io);
     if (!frame_fits(first, width, height)) return std::nullopt;
-    // The loop ends once the image passes MAX_SCROLL_ROWS, and one match adds less than a frame.
-    Stitcher stitcher = stitcher_new(std::move(first), width, height, {MAX_SCROLL_ROWS + height, pixels});
+    // The loop ends once the image passes MAX_SCROLL_ROWS or would pass the decoder budget (wide areas), and one
+    // match adds less than a frame.
+    const uint64_t reachable_rows = std::min<uint64_t>(MAX_SCROLL_ROWS, MAX_DECODED_PIXELS / std::max(width, 1u));
+    Stitcher stitcher = stitcher_new(std::move(first), width, height, {reachable_rows + height, pixels});
     ScrollCounters counters;
 
     while (io.run() == ScrollRun::Running) {
+        if (!scroll_image_may_grow(stitcher_rows(stitcher), width, height)) break;
         if (!io.pointer_inside()) {
             // The wheel goes to the window under the pointer: outside the area it would scroll something else.
             io.show_paused(true);

@@ -70,14 +70,18 @@ struct ScrollIo {
     std::function<void(uint64_t rows)> show_rows;
 };
 
+// Whether one more step, which adds at most a frame, keeps an image of rows so far within MAX_DECODED_PIXELS.
+bool scroll_image_may_grow(uint64_t rows, uint32_t width, uint32_t frame_height);
+
 // Grabs until two grabs in a row are equal, 45 ms apart, at most 15 grabs; then the last one.
 std::vector<uint8_t> grab_until_stable(const ScrollIo& io);
 
 // The whole capture after the windows are up and the pointer is in the middle of the area: the first frame,
 // then wheel step, grab and stitch until the content stops moving, frames keep failing to match, the image
-// passes MAX_SCROLL_ROWS, or the panel ends it. The stitcher to finish, or none when the panel cancelled (or the
-// first grab was not width x height, which only a grab without memory gives). The stitcher's output is reserved
-// for the tallest image the loop lets it reach and holds its rows as pixels says.
+// passes MAX_SCROLL_ROWS or may not grow any more (scroll_image_may_grow), or the panel ends it. The stitcher to
+// finish, or none when the panel cancelled (or the first grab was not width x height, which only a grab without
+// memory gives). The stitcher's output is reserved for the tallest image the loop lets it reach and holds its rows
+// as pixels says.
 std::optional<Stitcher> run_scroll_loop(uint32_t width, uint32_t height, const ScrollIo& io,
                                         StitchPixels pixels = StitchPixels::AsGrabbed);
 

@@ -1,5 +1,6 @@
 #include "settings/json_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -104,6 +105,82 @@ struct TokenRecorder {
     bool end_array() { return close(JsonTokenType::EndArray); }
     bool parse_error(std::size_t, const std::string&, const nlohmann::json::exception&) { return false; }
 };
+
+// The length of the JSON number at text[at], or 0 when none starts there.
+size_t json_number_length(std::string_view text, size_t at) {
+    const auto digit = [&](size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+    size_t i = at;
+    if (i < text.size() && text[i] == '-') ++i;
+    if (!digit(i)) return 0;
+    if (text[i] == '0') ++i;
+    else
+        while (digit(i)) ++i;
+    if (i < text.size() && text[i] == '.' && digit(i + 1)) {
+        ++i;
+        while (digit(i)) ++i;
+    }
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        size_t e = i + 1;
+        if (e < text.size() && (text[e] == '+' || text[e] == '-')) ++e;
+        if (digit(e)) {
+            i = e;
+            while (digit(i)) ++i;
+        }
+    }
+    return i - at;
+}
+
+// A number that from_chars finds out of a double's range is either huge or tiny; the decimal exponent of its first
+// significant digit tells which. number is a whole JSON number.
+bool is_beyond_double(std::string_view number) {
+    double ignored = 0.0;
+    if (std::from_chars(number.data(), number.data() + number.size(), ignored).ec != std::errc::result_out_of_range)
+        return false;
+    if (number.starts_with('-')) number.remove_prefix(1);
+    const size_t e_at = std::min(number.find_first_of("eE"), number.size());
+    const std::string_view mantissa = number.substr(0, e_at);
+    const std::string_view whole = mantissa.substr(0, mantissa.find('.'));
+    const std::string_view fraction = whole.size() < mantissa.size() ? mantissa.substr(whole.size() + 1) : "";
+    int64_t exponent = 0;
+    if (const size_t first = whole.find_first_not_of('0'); first != std::string_view::npos)
+        exponent = static_cast<int64_t>(whole.size() - first) - 1;
+    else exponent = -static_cast<int64_t>(fraction.find_first_not_of('0')) - 1;  // from_chars reads zero exactly
+    if (e_at < number.size()) {
+        std::string_view digits = number.substr(e_at + 1);
+        const bool negative = digits.starts_with('-');
+        if (digits.starts_with('-') || digits.starts_with('+')) digits.remove_prefix(1);
+        int64_t written = 0;  // saturated: the verdict is the same for every exponent beyond a billion
+        for (const char d : digits) written = std::min<int64_t>(written * 10 + (d - '0'), 1'000'000'000);
+        exponent += negative ? -written : written;
+    }
+    return exponent > 0;
+}
+
+// The text with every number beyond a double's range replaced by 1e39 of its sign, which the parser takes. Strings
+// are passed over as they are; their ends are found as the parser finds them, so only real numbers change.
+std::string with_huge_numbers_tamed(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (size_t at = 0; at < bytes.size();) {
+        const char c = bytes[at];
+        if (c == '"') {
+            size_t end = at + 1;
+            while (end < bytes.size() && bytes[end] != '"') end += bytes[end] == '\\' ? 2 : 1;
+            end = std::min(end + 1, bytes.size());
+            out.append(bytes, at, end - at);
+            at = end;
+        } else if (const size_t length = json_number_length(bytes, at)) {
+            const std::string_view number = bytes.substr(at, length);
+            if (is_beyond_double(number)) out += number.starts_with('-') ? "-1e39" : "1e39";
+            else out += number;
+            at += length;
+        } else {
+            out += c;
+            ++at;
+        }
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -262,12 +339,18 @@ std::u16string utf16_from_utf8(std::string_view utf8) {
     return out;
 }
 
-std::optional<std::vector<JsonToken>> json_tokens(std::string_view bytes) {
+std::optional<std::vector<JsonToken>> json_tokens(std::string_view bytes, JsonHugeNumbers huge) {
     // The parser would skip a byte order mark; our files never start with one.
     if (bytes.starts_with("\xEF\xBB\xBF")) return std::nullopt;
+    // The parser takes a NUL for the end of the input and would accept whatever follows it. Outside a string it is
+    // no JSON, inside one an unescaped control character: refused either way.
+    if (bytes.find('\0') != std::string_view::npos) return std::nullopt;
     TokenRecorder recorder;
     try {
-        if (!nlohmann::json::sax_parse(bytes, &recorder)) return std::nullopt;
+        const std::string tamed =
+            huge == JsonHugeNumbers::AsLargeFloat ? with_huge_numbers_tamed(bytes) : std::string();
+        const std::string_view text = huge == JsonHugeNumbers::AsLargeFloat ? std::string_view(tamed) : bytes;
+        if (!nlohmann::json::sax_parse(text, &recorder)) return std::nullopt;
     } catch (const std::exception&) {  // bad_alloc on a huge text; the parser reports its own errors by parse_error
         return std::nullopt;
     }

@@ -58,10 +58,18 @@ struct JsonToken {
     std::string text;             // strings and keys unescaped; a Float as the parser saw it
 };
 
-// The tokens of one strict JSON text, or none: RFC 8259 with no comments, no byte order mark, whitespace only of
-// space, tab, line feed and carriage return, nothing but whitespace after the value, strings of valid UTF-8 without
-// lone surrogate escapes, numbers within the range of a double, nesting at most 64 deep.
-std::optional<std::vector<JsonToken>> json_tokens(std::string_view bytes);
+// What json_tokens does with a number beyond the range of a double (1e400).
+enum class JsonHugeNumbers : uint8_t {
+    Refuse,       // the whole text fails
+    AsLargeFloat  // a Float token of 1e39 of the same sign: beyond every float, so a float reader clamps it
+};
+
+// The tokens of one strict JSON text, or none: RFC 8259 with no comments, no byte order mark, no NUL byte anywhere,
+// whitespace only of space, tab, line feed and carriage return, nothing but whitespace after the value, strings of
+// valid UTF-8 without lone surrogate escapes, nesting at most 64 deep; numbers beyond the range of a double as
+// huge says.
+std::optional<std::vector<JsonToken>> json_tokens(std::string_view bytes,
+                                                  JsonHugeNumbers huge = JsonHugeNumbers::Refuse);
 
 // A reading position in tokens that json_tokens gave. Every bracket there is matched, so a reader that takes one
 // whole value or fails at its first token never runs past the end.

@@ -25,8 +25,8 @@ struct Settings {
     Hotkey hotkey_capture{.vk = PRINT_SCREEN_VK};
     Hotkey hotkey_scroll{.vk = PRINT_SCREEN_VK, .shift = true};
     Hotkey hotkey_video{.vk = PRINT_SCREEN_VK, .alt = true};
-    uint32_t video_countdown = 3;                      // seconds
-    std::optional<std::filesystem::path> video_dir;    // none: the default video folder
+    uint32_t video_countdown = 3;                    // seconds
+    std::optional<std::filesystem::path> video_dir;  // none: the default video folder
     bool copy_after_capture = true;
     bool open_editor_after_capture = true;
     bool autosave = false;
@@ -49,13 +49,22 @@ struct Settings {
     std::optional<std::filesystem::path> last_dir;  // the folder of the last open or save dialog
 };
 
-// A copy of the global settings, taken under its lock. The first call of this or set_and_save_settings in the
-// process loads settings.json.
+// A copy of the global settings, taken under its lock. The first call of this, set_and_save_settings or
+// history_pruning_allowed in the process loads settings.json.
 Settings get_settings();
 
 // Replaces the global settings with next and writes settings.json, unless next equals them. The lock is held until
-// the file is in place. Failures are silent, and the value stays replaced even when writing failed.
+// the file is in place. Failures are silent, and the value stays replaced even when writing failed. A settings.json
+// that was there at the start but could not be read is first kept as settings.json.bad (replacing an older one);
+// when it cannot be kept, settings.json is not written.
 void set_and_save_settings(Settings next);
+
+// False while the settings in force are the defaults that stood in for an unreadable settings.json: their
+// history_max is not the user's, so nothing may prune the history by it (the post-capture worker and the per-frame
+// logic ask this before they prune). It turns true with the first set_and_save_settings that changes the value and
+// writes settings.json, except the first start's own save, the one that marks welcomed: that change is the
+// program's, not the user's. Always true when settings.json was missing or readable.
+bool history_pruning_allowed();
 
 // "Lumiwren" in the folder named by APPDATA, or in the temporary folder when APPDATA is not set. Creates nothing.
 std::filesystem::path settings_dir();
@@ -70,11 +79,27 @@ Settings settings_clone(const Settings& a);
 std::filesystem::path settings_dir_from(const std::optional<std::filesystem::path>& appdata,
                                         const std::filesystem::path& temp_folder);
 
-// The defaults when the file cannot be read or is not valid as a whole.
+// The global store's state beside the lock.
+struct SettingsState {
+    Settings value;
+    // settings.json was there but could not be read: keep it as settings.json.bad before anything overwrites it.
+    bool keep_unreadable_file = false;
+    bool pruning_allowed = true;  // as history_pruning_allowed
+};
+
+// The defaults when dir's settings.json cannot be read or is not valid as a whole; then, if the file exists,
+// keep_unreadable_file is set and pruning_allowed cleared.
+SettingsState load_settings_state(const std::filesystem::path& dir);
+
+// The value of load_settings_state for the folder of file.
 Settings load_settings_file(const std::filesystem::path& file);
 
-// Creates dir, writes "settings.tmp" and renames it over "settings.json". A failing step ends the save silently.
-void save_settings_file(const std::filesystem::path& dir, const Settings& settings);
+// Creates dir, removes the temporary files a crash left there, keeps an unreadable settings.json as
+// settings.json.bad when asked, writes "settings.tmp" and renames it over "settings.json". A failing step ends the
+// save silently; true when settings.json now holds settings.
+bool save_settings_file(const std::filesystem::path& dir, const Settings& settings, bool keep_unreadable_file = false);
 
-// Replaces current with next and saves it into dir; false, and nothing happens, when they are equal.
+// Replaces state's value with next and saves it into dir as set_and_save_settings does; false, and nothing happens,
+// when they are equal.
+bool replace_and_save_settings(SettingsState& state, Settings next, const std::filesystem::path& dir);
 bool replace_and_save_settings(Settings& current, Settings next, const std::filesystem::path& dir);

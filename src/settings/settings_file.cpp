@@ -165,7 +165,9 @@ std::optional<std::string> serialize_settings(const Settings& settings) {
 }
 
 std::optional<Settings> deserialize_settings(std::string_view bytes) {
-    const std::optional<std::vector<JsonToken>> tokens = json_tokens(bytes);
+    // A number beyond the float range reads as the largest float of its sign, whatever its size: a hand-edited 1e400
+    // is no reason to lose every other setting.
+    const std::optional<std::vector<JsonToken>> tokens = json_tokens(bytes, JsonHugeNumbers::AsLargeFloat);
     if (!tokens) return std::nullopt;
 
     JsonCursor in{*tokens};
@@ -173,10 +175,10 @@ std::optional<Settings> deserialize_settings(std::string_view bytes) {
     const JsonTokenType root = in.next().type;
     uint32_t seen = 0;
     int count = 0;
-    const bool ok = root == JsonTokenType::BeginObject
-                        ? read_json_members(in, settings, SETTINGS_FIELDS, READ_VALUE, seen)
-                        : root == JsonTokenType::BeginArray &&
-                              read_json_elements(in, settings, SETTINGS_FIELDS, READ_VALUE, count);
+    const bool ok =
+        root == JsonTokenType::BeginObject
+            ? read_json_members(in, settings, SETTINGS_FIELDS, READ_VALUE, seen)
+            : root == JsonTokenType::BeginArray && read_json_elements(in, settings, SETTINGS_FIELDS, READ_VALUE, count);
     if (!ok) return std::nullopt;
     return settings;
 }

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "settings/file_write.h"
 #include "winsys/owned.h"
 
 extern IMGUI_IMPL_API LRESULT ImGui_ImplWin32_WndProcHandler(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
@@ -24,6 +25,7 @@ namespace {
 
 constexpr wchar_t WINDOW_CLASS[] = L"Lumiwren.Main";
 constexpr UINT WM_SHELL_WAKE = WM_APP + 50;
+constexpr UINT WM_SYSTIMER_MESSAGE = 0x0118;  // undocumented, so not in the headers
 constexpr double STATE_SAVE_INTERVAL_S = 30.0;
 // ImGui settles layout changes over two frames; one frame per input would leave stale hover states.
 constexpr int FRAMES_PER_INPUT = 2;
@@ -190,6 +192,8 @@ void save_state(ShellContext& ctx) {
     const char* text = ImGui::SaveIniSettingsToMemory(&size);
     std::error_code ignored;
     std::filesystem::create_directories(path.parent_path(), ignored);
+    // The settings folder: what a crashed write of ours left there goes the next time we write into it.
+    remove_leftover_temporary_files(path.parent_path(), {"settings.tmp", "window.ini.tmp"});
     std::filesystem::path temporary = path;
     temporary += L".tmp";
     {
@@ -275,6 +279,11 @@ void run_frame(ShellContext& ctx) {
     ctx.close_cancelled = false;
 
     ImGuiIO& io = ImGui::GetIO();
+    // The backend makes the font texture with its first frame; later atlases need a new one.
+    if (ctx.app->before_frame(ctx) && ctx.shown_once) {
+        ImGui_ImplOpenGL3_DestroyFontsTexture();
+        ImGui_ImplOpenGL3_CreateFontsTexture();
+    }
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplWin32_NewFrame();
     // The backend works in pixels; the application lays out in points.
@@ -475,6 +484,9 @@ std::string run_shell(const ShellOptions& options, const CreateApp& create_app) 
             if (msg.message == WM_SHELL_WAKE && msg.hwnd == hwnd) continue;
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
+            // The system's own timer (WM_SYSTIMER, caret blinking; several a second under Wine) changes nothing
+            // the frame shows: a frame for each would keep an untouched window drawing.
+            if (msg.message == WM_SYSTIMER_MESSAGE) continue;
             ctx->frames_wanted = std::max(ctx->frames_wanted, FRAMES_PER_INPUT);
         }
         int64_t at = ctx->repaint_at_ns.load();

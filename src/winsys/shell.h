@@ -72,6 +72,9 @@ struct ShellApp {
     virtual void logic(ShellContext& ctx) = 0;
     virtual void ui(ShellContext& ctx) = 0;
     virtual void on_exit() {}
+    // Before each frame starts, with the frame's input in place: true when the application built ImGui's font
+    // atlas again (a new DPI, a new size), so the shell makes the font texture anew.
+    virtual bool before_frame(ShellContext&) { return false; }
 };
 
 using CreateApp = std::function<std::unique_ptr<ShellApp>(ShellContext& ctx)>;

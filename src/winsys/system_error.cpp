@@ -2,10 +2,7 @@
 
 #include <oleauto.h>
 
-#include <cstdio>
-
 #include "settings/hotkey_names.h"  // utf8_from_utf16_lossy
-#include "settings/ui_lang.h"
 
 namespace {
 
@@ -29,19 +26,8 @@ std::string error_object_text() {
 
 }  // namespace
 
-std::string system_error_text(DWORD code) {
-    wchar_t* text = nullptr;
-    const DWORD length =
-        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::u16string message(text, text + length);
-    LocalFree(text);
-    std::string utf8 = trimmed_utf8(std::move(message));
-    if (!utf8.empty()) return utf8;
-    char number[16];
-    std::snprintf(number, sizeof number, "0x%08lX", static_cast<unsigned long>(code));
-    return std::string(tr("Fehler ", "Error ")) + number;
-}
+// system_error_text lives with the file writes in file_write_windows.cpp, which the portable settings module
+// links on Windows.
 
 std::string com_error_text(HRESULT result) {
     std::string text = error_object_text();

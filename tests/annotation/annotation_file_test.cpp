@@ -82,10 +82,18 @@ TEST(EncodeItemList, NonFiniteNumbersAreWrittenReadably) {
 }
 
 TEST(EncodeItemList, TextThatIsNotUtf8StillReadsBack) {
-    const std::vector<Item> items = {{Text{{0, 0}, "a\xff" "b", 20, true}, {}, 1}};
+    const std::vector<Item> items = {{Text{{0, 0},
+                                           "a\xff"
+                                           "b",
+                                           20,
+                                           true},
+                                      {},
+                                      1}};
     const std::vector<Item> read = decode_item_list(encode_item_list(items));
     ASSERT_EQ(read.size(), 1u);
-    EXPECT_EQ(std::get<Text>(read[0].kind).text, "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(std::get<Text>(read[0].kind).text,
+              "a\xEF\xBF\xBD"
+              "b");
 }
 
 const char* const BROKEN[] = {
@@ -138,6 +146,20 @@ TEST(ParseItemList, RefusesTheWholeFileOnAnyBreach) {
     for (const char* text : BROKEN) {
         EXPECT_FALSE(parse_item_list(text).has_value()) << text;
         EXPECT_TRUE(decode_item_list(text).empty()) << text;
+    }
+}
+
+// The JSON library reads a NUL as the end of the input; only whitespace may follow the array.
+TEST(ParseItemList, RefusesANulByteAnywhere) {
+    const std::string cases[] = {
+        std::string("[]\0[1,2", 8),
+        std::string("[]\0", 3),
+        std::string(R"([{"kind":{"Text":{"pos":[0,0],"text":"a)") + '\0' +
+            R"(b","size":20,"boxed":true}},"color":[0,0,0,255],"width":1}])",
+    };
+    for (const std::string& text : cases) {
+        EXPECT_FALSE(parse_item_list(text).has_value()) << text.size();
+        EXPECT_TRUE(decode_item_list(text).empty()) << text.size();
     }
 }
 

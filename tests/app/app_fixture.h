@@ -149,3 +149,81 @@ inline void run_frame(App& app, AppContext& ctx) {
     ctx.input.key_presses.clear();
     ctx.input.edit_commands.clear();
 }
+
+// ---- Added for the App's own tests ------------------------------------------------------------------------------
+
+#include <cstdlib>
+#include <random>
+
+#include "events/events.h"
+#include "settings/settings.h"
+#include "settings/ui_lang.h"
+
+inline void set_test_environment(const char* name, const std::filesystem::path& value) {
+#ifdef _WIN32
+    _putenv_s(name, value.string().c_str());
+#else
+    setenv(name, value.string().c_str(), 1);
+#endif
+}
+
+// APPDATA, LOCALAPPDATA and WINDIR of the test program in a fresh temporary folder, set once before anything reads
+// them (the settings and the fonts are loaded once per process). The fonts folder holds DejaVu under the names
+// of the interface fonts, so layout numbers are the same on every machine; copies are skipped where DejaVu is
+// not installed.
+inline const std::filesystem::path& use_temporary_app_folders() {
+    static const std::filesystem::path root = [] {
+        std::random_device random;
+        const std::filesystem::path dir =
+            std::filesystem::temp_directory_path() / ("lumiwren-app-test-" + std::to_string(random()));
+        std::filesystem::create_directories(dir / "appdata");
+        std::filesystem::create_directories(dir / "local");
+        std::filesystem::create_directories(dir / "windows" / "Fonts");
+        const std::filesystem::path dejavu = "/usr/share/fonts/truetype/dejavu";
+        std::error_code ignored;
+        std::filesystem::copy_file(dejavu / "DejaVuSans.ttf", dir / "windows" / "Fonts" / "segoeui.ttf", ignored);
+        std::filesystem::copy_file(dejavu / "DejaVuSans-Bold.ttf", dir / "windows" / "Fonts" / "segoeuib.ttf", ignored);
+        set_test_environment("APPDATA", dir / "appdata");
+        set_test_environment("LOCALAPPDATA", dir / "local");
+        set_test_environment("WINDIR", dir / "windows");
+        // The repaint context is the process's first one for good; each test's context dies with the test.
+        (void)set_repaint_context(RepaintContext{[](void*) {}, nullptr});
+        return dir;
+    }();
+    return root;
+}
+
+inline SharedBitmap solid_image(uint32_t width, uint32_t height, std::array<uint8_t, 4> rgba = {10, 20, 30, 255}) {
+    RgbaBitmap image{width, height, {}};
+    image.pixels.reserve(size_t{width} * height * 4);
+    for (size_t i = 0; i < size_t{width} * height; ++i)
+        image.pixels.insert(image.pixels.end(), rgba.begin(), rgba.end());
+    return std::make_shared<const RgbaBitmap>(std::move(image));
+}
+
+// An App made headless over fresh folders: no history, default settings, English, an empty event queue.
+class AppTest : public testing::Test {
+protected:
+    void SetUp() override {
+        use_temporary_app_folders();
+        std::error_code ignored;
+        std::filesystem::remove_all(use_temporary_app_folders() / "local", ignored);
+        set_and_save_settings(Settings{});
+        (void)take_events();
+        UI_LANG.store(1);
+        app = App::create(ctx, start_hidden(), {});
+    }
+    virtual bool start_hidden() const { return false; }
+
+    void frame() { run_frame(*app, ctx); }
+    // The frame's commands, then forgotten.
+    std::vector<ViewportCommand> take_commands() { return std::exchange(ctx.commands, {}); }
+    void open_image(uint32_t width = 40, uint32_t height = 30) {
+        open_document(*app, ctx, std::nullopt, "image", solid_image(width, height), {});
+    }
+
+    ImGuiHeadless imgui;
+    FakeSystem sys;
+    AppContext ctx = fake_context(sys);
+    std::unique_ptr<App> app;
+};

@@ -43,6 +43,7 @@ struct FakeServices {
     Result<> autosave = Result<>::success();
     Result<> save = Result<>::success();
     std::optional<fs::path> dialog_answer = fs::path("/chosen/Bild.png");
+    bool pruning_allowed = true;
     const RgbaBitmap* seen_image = nullptr;  // what the services were handed; must be the event's image
 
     void saw(const RgbaBitmap& image) {
@@ -69,11 +70,12 @@ struct FakeServices {
                     return clipboard;
                 },
             .save_history =
-                [this](const HistoryId& id, const RgbaBitmap& image, uint64_t max_entries) {
+                [this](const HistoryId& id, const RgbaBitmap& image, std::optional<uint64_t> max_entries) {
                     saw(image);
-                    log.push_back("history " + id + " max " + std::to_string(max_entries));
+                    log.push_back("history " + id + " max " + (max_entries ? std::to_string(*max_entries) : "none"));
                     return history;
                 },
+            .history_pruning_allowed = [this] { return pruning_allowed; },
             .picture_dir = [] { return fs::path("/pictures"); },
             .autosave =
                 [this](const RgbaBitmap& image, const fs::path& folder, std::string_view stem,
@@ -222,11 +224,25 @@ TEST(WorkerFailures, EachStepRunsWhateverTheEarlierOnesGave) {
                        }));
 }
 
+// Defaults standing in for an unreadable settings.json hold a history_max that is not the user's.
+TEST(WorkerHistory, PrunesNothingWhileTheSettingsStoreForbidsIt) {
+    for (const bool allowed : {true, false}) {
+        FakeServices fakes;
+        fakes.pruning_allowed = allowed;
+        Settings settings;
+        settings.copy_after_capture = false;
+        settings.history_max = 60;
+        run_capture_worker(capture(CaptureAction::Edit), settings, fakes.services());
+        EXPECT_EQ(fakes.log, (std::vector<std::string>{"new id", "Captured " + ID + " editor",
+                                                       "history " + ID + " max " + (allowed ? "60" : "none")}));
+    }
+}
+
 TEST(WorkerFailures, AnExceptionEndsTheSequenceAsAnError) {
     const UiLangScope english(1);
     FakeServices fakes;
     WorkerServices services = fakes.services();
-    services.save_history = [](const HistoryId&, const RgbaBitmap&, uint64_t) -> Result<> {
+    services.save_history = [](const HistoryId&, const RgbaBitmap&, std::optional<uint64_t>) -> Result<> {
         throw std::runtime_error("boom");
     };
     Settings settings;

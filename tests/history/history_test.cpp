@@ -44,8 +44,7 @@ fs::path name_without_utf8() {
     using Char = fs::path::value_type;
     if constexpr (std::is_same_v<Char, wchar_t>)
         return fs::path(std::wstring{L'a', wchar_t(0xD800), L'.', L'p', L'n', L'g'});
-    else
-        return fs::path(std::string("a\xff.png"));
+    else return fs::path(std::string("a\xff.png"));
 }
 
 struct LangGuard {
@@ -147,8 +146,8 @@ TEST(HistoryList, SkipsEverythingButEntryImages) {
 
 TEST(HistoryList, DescendingByteOrder) {
     TempFolder folder;
-    for (const char* id : {"20250314-093005-0429", "20241231-235959-999", "20250314-093005-042",
-                           "20250314-093006-000", "20250314-093005-04210"})
+    for (const char* id : {"20250314-093005-0429", "20241231-235959-999", "20250314-093005-042", "20250314-093006-000",
+                           "20250314-093005-04210"})
         touch(folder / (std::string(id) + ".png"));
     EXPECT_EQ(list_history_ids(folder.path),
               (std::vector<HistoryId>{"20250314-093006-000", "20250314-093005-0429", "20250314-093005-04210",
@@ -174,23 +173,82 @@ TEST(HistoryList, MissingFolderIsEmptyAndPrunesNothing) {
 }
 
 TEST(HistoryPrune, KeepsTheNewestAndAtLeastOne) {
+    // Oldest to newest: A, B, C.
+    const std::string a = "20250314-093005-040", b = "20250314-093005-041", c = "20250314-093005-0411";
     struct Case {
         uint64_t max;
         std::vector<std::string> left;
     };
     const std::vector<Case> cases = {
-        {0, {"b.json", "b.png", "b.thumb.png", "img-1.png"}},
-        {2, {"a.png", "b.json", "b.png", "b.thumb.png", "img-1.png"}},
-        {5, {"0.json", "0.png", "0.thumb.png", "a.png", "b.json", "b.png", "b.thumb.png", "img-1.png"}},
+        {0, {c + ".json", c + ".png", c + ".thumb.png", "img-1.png"}},
+        {2, {b + ".png", c + ".json", c + ".png", c + ".thumb.png", "img-1.png"}},
+        {5,
+         {a + ".json", a + ".png", a + ".thumb.png", b + ".png", c + ".json", c + ".png", c + ".thumb.png",
+          "img-1.png"}},
     };
-    for (const Case& c : cases) {
+    for (const Case& test : cases) {
         TempFolder folder;
-        for (const char* name : {"0.png", "0.json", "0.thumb.png", "a.png", "b.png", "b.json", "b.thumb.png",
-                                 "img-1.png"})
+        for (const std::string& name : {a + ".png", a + ".json", a + ".thumb.png", b + ".png", c + ".png", c + ".json",
+                                        c + ".thumb.png", std::string("img-1.png")})
             touch(folder / name);
-        prune_history(folder.path, c.max);
-        EXPECT_EQ(names_in(folder.path), c.left) << "max " << c.max;
+        prune_history(folder.path, test.max);
+        EXPECT_EQ(names_in(folder.path), test.left) << "max " << test.max;
     }
+}
+
+// Files of other names share the folder: a user's own pictures sorting above and below every id, names without a
+// UTF-8 form. None is counted or removed, and the entry just saved stays even when it sorts below older ones
+// (the clock went back).
+TEST(HistoryPrune, CountsAndDeletesOnlyIdsAndNeverTheNewEntry) {
+    TempFolder folder;
+    std::vector<fs::path> foreign = {"0 wichtig.png", "Screenshot_01.png",       "Screenshot_02.png",     "notes.png",
+                                     "2025.png",      "20250314-093005-04x.png", "20250314-093005-04.png"};
+    touch(folder / name_without_utf8());
+    std::error_code error;
+    if (fs::exists(folder / name_without_utf8(), error)) foreign.push_back(name_without_utf8());
+    for (const fs::path& name : foreign) touch(folder / name);
+    const std::vector<std::string> ids = {"20250314-093006-000", "20250314-093005-0421", "20250314-093005-042"};
+    for (const std::string& id : ids) touch(folder / (id + ".png"));
+
+    const RgbaBitmap image = gradient(4, 4);
+    const std::string new_id = "20240101-000000-000";
+    ASSERT_TRUE(save_history_entry(folder.path, new_id, image, 2).ok());
+
+    for (const fs::path& name : foreign) EXPECT_TRUE(fs::exists(folder / name)) << name;
+    EXPECT_TRUE(fs::exists(history_png_path(folder.path, new_id)));
+    EXPECT_TRUE(fs::exists(thumb_path(folder.path, new_id)));
+    EXPECT_TRUE(fs::exists(folder / (ids[0] + ".png")));
+    EXPECT_FALSE(fs::exists(folder / (ids[1] + ".png")));
+    EXPECT_FALSE(fs::exists(folder / (ids[2] + ".png")));
+}
+
+TEST(HistoryPrune, IdForm) {
+    for (const char* id : {"20250314-093005-042", "20250314-093005-0421", "99999999-999999-99912345"})
+        EXPECT_TRUE(is_history_id_form(id)) << id;
+    for (const char* id : {"", "notes", "20250314-093005-04", "20250314_093005-042", "2025031a-093005-042",
+                           "20250314-093005-042 ", "20250314-093005-042-1", "img-20250314-093005-042"})
+        EXPECT_FALSE(is_history_id_form(id)) << id;
+}
+
+TEST(HistorySave, WithoutMaximumPrunesNothing) {
+    TempFolder folder;
+    for (int i = 0; i < 5; ++i) touch(folder / ("20250314-09300" + std::to_string(i) + "-000.png"));
+    ASSERT_TRUE(save_history_entry(folder.path, FIXED_ID, gradient(4, 4), std::nullopt).ok());
+    EXPECT_EQ(list_history_ids(folder.path).size(), 6u);
+}
+
+// An entry the system cannot read costs that entry, not the ones after it.
+TEST(HistoryList, SkipsAnEntryThatCannotBeReadAndGoesOn) {
+    const std::vector<std::optional<fs::path>> entries = {fs::path("/h/20250314-093005-042.png"), std::nullopt,
+                                                          fs::path("/h/20250314-093006-000.png"), std::nullopt,
+                                                          fs::path("/h/notes.png")};
+    size_t at = 0;
+    const NextFolderEntry next = [&](std::optional<fs::path>& entry) {
+        if (at == entries.size()) return false;
+        entry = entries[at++];
+        return true;
+    };
+    EXPECT_EQ(list_history_ids_from(next), (std::vector<HistoryId>{"notes", "20250314-093006-000", FIXED_ID}));
 }
 
 TEST(HistoryDelete, RemovesWhatExistsAndReportsNothing) {

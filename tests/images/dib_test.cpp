@@ -209,10 +209,12 @@ TEST(DecodeDib, RefusesWhatCannotBeRead) {
 }
 
 TEST(DecodeDib, OversizedHeaderIsRefusedBeforeAllocating) {
-    // At one bit per pixel, 19 MB of rows announce 16384 × 9400 pixels, just beyond the budget: decoding them
-    // would take 616 MB.
+    // At one bit per pixel, 21 MB of rows announce 16384 pixels wide and one row beyond the budget: decoding them
+    // would take 676 MB.
+    const int32_t height = static_cast<int32_t>(MAX_DECODED_PIXELS / 16384 + 1);
     const std::vector<uint8_t> dib =
-        concat(concat(info_header(40, 16384, 9400, 1, 0), colour_table(4, 2)), Bytes().zeros(2048 * 9400)).b;
+        concat(concat(info_header(40, 16384, height, 1, 0), colour_table(4, 2)), Bytes().zeros(2048 * size_t(height)))
+            .b;
     AllocationProbe probe;
     EXPECT_FALSE(decode_dib(dib));
     EXPECT_LT(probe.largest(), size_t{1} << 20);

@@ -215,6 +215,18 @@ TEST(SaveImageFile, FailedSaveKeepsTheOldFile) {
     }
 }
 
+// A crash between writing and renaming leaves "~lw….tmp" behind; the next save into that folder takes it away,
+// and nothing else of that folder.
+TEST(SaveImageFile, ClearsTemporaryFilesACrashLeft) {
+    TempFolder folder;
+    for (const char* name : {"~lw0123abcd.tmp", "~lwffffffff.tmp", "settings.tmp", "~lw0123abcd.tmp.png"})
+        write_bytes(folder / name, {1, 2, 3});
+    ASSERT_TRUE(save_image_file(sample_image(4, 4), folder / "x.png").ok());
+    std::vector<fs::path> left = folder_entries(folder.path);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<fs::path>{"settings.tmp", "x.png", "~lw0123abcd.tmp.png"}));
+}
+
 TEST(SaveImageFile, MissingFolder) {
     TempFolder folder;
     // JPEG: the file system's text alone. Other formats: with header and path.

@@ -70,8 +70,7 @@ Settings with(const std::function<void(Settings&)>& change) {
 std::filesystem::path path_without_utf8() {
     if constexpr (sizeof(std::filesystem::path::value_type) == 2)
         return std::filesystem::path(std::wstring{L'C', L':', L'\\', wchar_t(0xD800)});
-    else
-        return std::filesystem::path(std::string("/tmp/\xff"));
+    else return std::filesystem::path(std::string("/tmp/\xff"));
 }
 
 }  // namespace
@@ -91,7 +90,10 @@ TEST(SettingsWriter, PathsAreUtf8WithDoubledBackslashes) {
         s.video_dir = path_from_utf8("");
     });
     const std::string text = serialize_settings(settings).value();
-    EXPECT_NE(text.find(R"("last_dir": "C:\\Users\\J)" "\xc3\xb6" R"(rg\\Pictures )" "\xf0\x9f\x98\x80\""),
+    EXPECT_NE(text.find(R"("last_dir": "C:\\Users\\J)"
+                        "\xc3\xb6"
+                        R"(rg\\Pictures )"
+                        "\xf0\x9f\x98\x80\""),
               std::string::npos);
     EXPECT_NE(text.find(R"("video_dir": "",)"), std::string::npos);
 }
@@ -177,8 +179,9 @@ std::vector<ReadCase> read_cases() {
         {"empty array", "[]", defaults},
         {"array of one", R"(["En"])", with([](Settings& s) { s.lang = Lang::En; })},
         {"array of 26", "[" + FULL_ARRAY + "]", defaults},
-        {"array in key order", R"([null, [65, true, false, false, true], {"vk":44,"ctrl":false,"shift":true,)"
-                               R"("alt":false,"win":false}, [44, false, false, true, false], 7])",
+        {"array in key order",
+         R"([null, [65, true, false, false, true], {"vk":44,"ctrl":false,"shift":true,)"
+         R"("alt":false,"win":false}, [44, false, false, true, false], 7])",
          with([](Settings& s) {
              s.hotkey_capture = HOTKEY_A;
              s.video_countdown = 7;
@@ -204,6 +207,20 @@ std::vector<ReadCase> read_cases() {
              s.width = std::numeric_limits<float>::max();
              s.blur = -std::numeric_limits<float>::max();
              s.hl_width = 0.0f;
+         })},
+        // Beyond a double too, whatever its size: still a number, so the largest float of its sign.
+        {"float beyond double clamps",
+         R"({"width": 1e400, "blur": -1e99999999999999999999, "hl_width": -0.00000e400, "text_size": 1e-400})",
+         with([](Settings& s) {
+             s.width = std::numeric_limits<float>::max();
+             s.blur = -std::numeric_limits<float>::max();
+             s.hl_width = -0.0f;
+             s.text_size = 0.0f;
+         })},
+        {"integer beyond double for float", "{\"width\": 1" + std::string(400, '0') + ", \"last_dir\": \"1e400\"}",
+         with([](Settings& s) {
+             s.width = std::numeric_limits<float>::max();
+             s.last_dir = "1e400";
          })},
         {"integer beyond 64 bits for float", R"({"width": 100000000000000000000000})",
          with([](Settings& s) { s.width = 1e23f; })},
@@ -259,7 +276,10 @@ std::vector<ReadCase> read_cases() {
         {"bool as null", R"({"autosave": null})", std::nullopt},
         {"float as string", R"({"width": "6"})", std::nullopt},
         {"float as null", R"({"width": null})", std::nullopt},
-        {"float beyond double", R"({"width": 1e400})", std::nullopt},
+        {"countdown beyond double", R"({"video_countdown": 1e400})", std::nullopt},
+        {"NUL then garbage", std::string("{\"welcomed\":true}\0{{{", 21), std::nullopt},
+        {"array, NUL, array", std::string("[]\0[1,2", 8), std::nullopt},
+        {"NUL inside a string", std::string("{\"last_dir\":\"a\0b\"}", 18), std::nullopt},
         {"path as number", R"({"last_dir": 3})", std::nullopt},
         {"path as array", R"({"last_dir": []})", std::nullopt},
         {"hotkey without win", R"({"hotkey_capture": {"vk": 44, "ctrl": false, "shift": false, "alt": false}})",

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "settings/settings.h"
 #include "settings/settings_file.h"
@@ -19,9 +20,7 @@ std::string read_text(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void write_text(const fs::path& file, const std::string& text) {
-    std::ofstream(file, std::ios::binary) << text;
-}
+void write_text(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
 
 Settings welcomed() {
     Settings settings;
@@ -102,13 +101,104 @@ TEST(SettingsSave, PathWithoutUtf8FormWritesNothing) {
     Settings next;
     if constexpr (sizeof(fs::path::value_type) == 2)
         next.last_dir = fs::path(std::wstring{L'C', L':', L'\\', wchar_t(0xDC00)});
-    else
-        next.last_dir = fs::path(std::string("/tmp/\xff"));
+    else next.last_dir = fs::path(std::string("/tmp/\xff"));
     Settings current;
     EXPECT_TRUE(replace_and_save_settings(current, next, folder / "Lumiwren"));
     EXPECT_TRUE(settings_eq(current, next));
     EXPECT_FALSE(fs::exists(folder / "Lumiwren" / "settings.tmp"));
     EXPECT_FALSE(fs::exists(folder / "Lumiwren" / "settings.json"));
+}
+
+// What a hostile trial put into settings.json; history_max 500 where the reader gets that far.
+struct HostileCase {
+    const char* name;
+    std::string bytes;
+    bool unreadable;
+};
+
+std::vector<HostileCase> hostile_cases() {
+    const std::string valid = R"({"history_max": 500, "welcomed": true})";
+    return {
+        {"byte order mark", "\xEF\xBB\xBF" + valid, true},
+        {"truncated", valid.substr(0, 20), true},
+        {"duplicate key", R"({"history_max": 500, "history_max": 500})", true},
+        {"NUL then garbage", valid + std::string(1, '\0') + "{{{", true},
+        {"wrong type", R"({"history_max": "500"})", true},
+        {"empty", "", true},
+        {"beyond double reads", R"({"history_max": 500, "welcomed": true, "width": 1e400})", false},
+    };
+}
+
+TEST(SettingsRecovery, UnreadableFileIsKeptAndStopsPruningUntilTheUserChangesASetting) {
+    for (const HostileCase& c : hostile_cases()) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        write_text(folder / "settings.json", c.bytes);
+        write_text(folder / "settings.json.bad", "an older bad copy");
+        SettingsState state = load_settings_state(folder.path);
+        EXPECT_EQ(state.pruning_allowed, !c.unreadable);
+        if (!c.unreadable) {
+            EXPECT_EQ(state.value.history_max, 500u);
+            EXPECT_EQ(state.value.width, std::numeric_limits<float>::max());
+            continue;
+        }
+        EXPECT_TRUE(settings_eq(state.value, Settings{}));
+
+        // Start-up's first-start save: the user's bytes are kept before settings.json is overwritten, and the
+        // defaults in force still prune nothing.
+        Settings first_start = state.value;
+        first_start.welcomed = true;
+        first_start.width = 12.0f;
+        EXPECT_TRUE(replace_and_save_settings(state, first_start, folder.path));
+        EXPECT_EQ(read_text(folder / "settings.json.bad"), c.bytes);
+        EXPECT_EQ(read_text(folder / "settings.json"), serialize_settings(first_start).value());
+        EXPECT_FALSE(state.pruning_allowed);
+
+        // The user's own change ends it; the copy is taken once, never from the program's own file.
+        Settings changed = state.value;
+        changed.history_max = 500;
+        EXPECT_TRUE(replace_and_save_settings(state, changed, folder.path));
+        EXPECT_TRUE(state.pruning_allowed);
+        EXPECT_EQ(read_text(folder / "settings.json.bad"), c.bytes);
+        EXPECT_EQ(read_text(folder / "settings.json"), serialize_settings(changed).value());
+    }
+}
+
+TEST(SettingsRecovery, MissingFileAllowsPruningAndKeepsNothing) {
+    TempFolder folder;
+    SettingsState state = load_settings_state(folder.path);
+    EXPECT_TRUE(state.pruning_allowed);
+    EXPECT_FALSE(state.keep_unreadable_file);
+    EXPECT_TRUE(replace_and_save_settings(state, welcomed(), folder.path));
+    EXPECT_FALSE(fs::exists(folder / "settings.json.bad"));
+}
+
+// A change that cannot be written leaves pruning off: the file still holds nothing of the user's choice.
+TEST(SettingsRecovery, FailedWriteKeepsPruningOff) {
+    TempFolder folder;
+    write_text(folder / "settings.json", "{");
+    SettingsState state = load_settings_state(folder.path);
+    fs::create_directory(folder / "settings.tmp");  // a folder in its place cannot be opened for writing
+    fs::create_directory(folder / "settings.tmp" / "inside");
+    EXPECT_TRUE(replace_and_save_settings(state, welcomed(), folder.path));
+    Settings changed = welcomed();
+    changed.history_max = 500;
+    EXPECT_TRUE(replace_and_save_settings(state, changed, folder.path));
+    EXPECT_FALSE(state.pruning_allowed);
+    EXPECT_EQ(read_text(folder / "settings.json"), "{");
+}
+
+TEST(SettingsSave, ClearsTemporaryFilesACrashLeft) {
+    TempFolder folder;
+    for (const char* name : {"settings.tmp", "window.ini.tmp", "~lw0123abcd.tmp", "~lwnothex0.tmp", "other.tmp"})
+        write_text(folder / name, "left over");
+    fs::create_directory(folder / "~lw00000000.tmp");
+    Settings current;
+    EXPECT_TRUE(replace_and_save_settings(current, welcomed(), folder.path));
+    for (const char* gone : {"settings.tmp", "window.ini.tmp", "~lw0123abcd.tmp"})
+        EXPECT_FALSE(fs::exists(folder / gone)) << gone;
+    for (const char* kept : {"~lwnothex0.tmp", "other.tmp", "~lw00000000.tmp"})
+        EXPECT_TRUE(fs::exists(folder / kept)) << kept;
 }
 
 TEST(SettingsDir, AppDataOrTemporaryFolder) {

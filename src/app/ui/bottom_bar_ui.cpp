@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr ImU32 MUTED = IM_COL32(107, 112, 121, 255);
 constexpr float BAR_ROW_PT = 22;
 
 float text_width(const RichLabel& label) { return label_size(layout_label(label)).x; }
@@ -20,10 +19,7 @@ float text_width(const RichLabel& label) { return label_size(layout_label(label)
 // The text cut to the width with an ellipsis, measured in the label's own font.
 std::string cut_to(std::string_view text, float size_pt, float width) {
     ImFont* font = ui_font(FontFamily::Proportional, size_pt);
-    if (!font) font = ImGui::GetFont();
-    return ellipsize(text, width, [font](std::string_view s) {
-        return font->CalcTextSizeA(font->FontSize, FLT_MAX, 0, s.data(), s.data() + s.size()).x;
-    });
+    return ellipsize_in(text, width, font ? font : ImGui::GetFont());
 }
 
 void zoom_group(Row& row, App& app) {
@@ -70,30 +66,31 @@ void bottom_bar(App& app, float left, float right, float top, float height) {
     needs.available = right - left;
     needs.right_group = row_width(row);
     needs.spacing = row.spacing;
-    needs.status = app.status.empty() ? 0 : text_width(styled_text(app.status, FontFamily::Proportional, 12, MUTED));
+    needs.status =
+        app.status.empty() ? 0 : text_width(styled_text(app.status, FontFamily::Proportional, 12, MUTED_TEXT));
     const RichLabel title = doc ? styled_text(doc->title, FontFamily::Proportional, 12.5f, TEXT_COLOR) : RichLabel{};
     if (doc) {
         needs.title = std::max(text_width(title), 1.0f);
-        needs.size = text_width(styled_text(size_text, FontFamily::Proportional, 12, MUTED));
+        needs.size = text_width(styled_text(size_text, FontFamily::Proportional, 12, MUTED_TEXT));
         needs.gap = pt(10);
-        needs.hint = text_width(styled_text(hint, FontFamily::Proportional, 12, MUTED));
+        needs.hint = text_width(styled_text(hint, FontFamily::Proportional, 12, MUTED_TEXT));
     }
     const BottomBarWidths widths = allot_bottom_widths(needs);
     if (!app.status.empty() && widths.status > 0)
-        row_label(row, styled_text(cut_to(app.status, 12, widths.status), FontFamily::Proportional, 12, MUTED));
+        row_label(row, styled_text(cut_to(app.status, 12, widths.status), FontFamily::Proportional, 12, MUTED_TEXT));
 
     Row line = begin_row(ImVec2(left, top), height, row.spacing);
     if (!doc) {
         const float room = std::max(0.0f, right - left - row_width(row) - row.spacing);
         row_label(line, styled_text(cut_to(status_shortcut_line(app.settings), 12, room), FontFamily::Proportional, 12,
-                                    MUTED));
+                                    MUTED_TEXT));
         return;
     }
     row_label(line, title);
-    row_label(line, styled_text(size_text, FontFamily::Proportional, 12, MUTED));
+    row_label(line, styled_text(size_text, FontFamily::Proportional, 12, MUTED_TEXT));
     row_space(line, pt(10));
     if (widths.hint > 0)
-        row_label(line, styled_text(cut_to(hint, 12, widths.hint), FontFamily::Proportional, 12, MUTED));
+        row_label(line, styled_text(cut_to(hint, 12, widths.hint), FontFamily::Proportional, 12, MUTED_TEXT));
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr ImU32 MUTED = IM_COL32(107, 112, 121, 255);
 constexpr float ABOUT_WIDTH_PT = 360;
 constexpr float ERROR_WIDTH_PT = 440;
 
@@ -25,7 +24,7 @@ void about_panel(const std::optional<OwnedTexture>& logo, AppContext& ctx, bool&
         ImGui::Image(logo->get(), ImVec2(side, side));
     }
     centred_label_item(styled_text("Lumiwren", FontFamily::Strong, 22, TEXT_COLOR), width);
-    centred_label_item(text_label(VERSION_TEXT, MUTED), width);
+    centred_label_item(text_label(VERSION_TEXT, MUTED_TEXT), width);
     vertical_space(pt(6));
     centred_label_item(text_label(about_tagline(), TEXT_COLOR), width);
     vertical_space(pt(10));
@@ -60,12 +59,32 @@ void error_panel_ui(const std::string& message, AppContext& ctx, bool& close) {
     ok_button(ctx, column, close);
 }
 
-}  // namespace
-
-void error_modal_content(App&, AppContext& ctx, const std::string& message, bool& close) {
-    error_panel_ui(message, ctx, close);
+// A dialog holds the keyboard: what it does not use reaches nothing behind it either (Delete behind About deletes
+// no item). The driver hands keys only to the dialog on top.
+void take_remaining_keys(AppContext& ctx) {
+    ctx.input.key_presses.clear();
+    ctx.input.edit_commands.clear();
 }
 
-void about_modal_content(App& app, AppContext& ctx, bool& close) { about_panel(app.logo, ctx, close); }
+}  // namespace
 
-void settings_modal_content(App& app, AppContext& ctx, bool& close) { settings_page_ui(app, ctx, close); }
+// The contents give their own vertical spaces; between items only the style's own spacing.
+void error_modal_content(App&, AppContext& ctx, const std::string& message, bool& close) {
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(6, 4));
+    error_panel_ui(message, ctx, close);
+    ImGui::PopStyleVar();
+    take_remaining_keys(ctx);
+}
+
+void about_modal_content(App& app, AppContext& ctx, bool& close) {
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(6, 4));
+    about_panel(app.logo, ctx, close);
+    ImGui::PopStyleVar();
+    take_remaining_keys(ctx);
+}
+
+void settings_modal_content(App& app, AppContext& ctx, bool& close) {
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(6, 4));
+    settings_page_ui(app, ctx, close);
+    ImGui::PopStyleVar();
+}

@@ -15,7 +15,6 @@
 namespace {
 
 constexpr ImU32 OPEN_DATE = IM_COL32(0, 122, 127, 255);
-constexpr ImU32 DATE = IM_COL32(107, 112, 121, 255);
 constexpr ImU32 DELETE_RED = IM_COL32(198, 40, 40, 255);
 constexpr ImU32 SHADOW = IM_COL32(0, 0, 0, 30);
 constexpr float CELL_GAP_PT = 10;
@@ -79,7 +78,7 @@ void history_strip_item(const HistoryId& id, StripFrame& frame, App& app, AppCon
     const ImVec2 text = font->CalcTextSizeA(font->FontSize, FLT_MAX, 0, date.c_str());
     const ImVec2 centre(min.x + size.x / 2, min.y + pt(STRIP_CELL_H_PT - 7));
     draw->AddText(font, font->FontSize, ImVec2(std::round(centre.x - text.x / 2), std::round(centre.y - text.y / 2)),
-                  is_open ? OPEN_DATE : DATE, date.c_str());
+                  is_open ? OPEN_DATE : MUTED_TEXT, date.c_str());
 
     if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     if (clicked) actions.open = id;
@@ -94,7 +93,7 @@ void history_strip_item(const HistoryId& id, StripFrame& frame, App& app, AppCon
 
 void history_strip_ui(App& app, AppContext& ctx, HistoryStripActions& actions) {
     if (app.history_ids.empty()) {
-        const RichLabel text = styled_text(strip_empty_text(), FontFamily::Proportional, LABEL_PT, DATE);
+        const RichLabel text = styled_text(strip_empty_text(), FontFamily::Proportional, LABEL_PT, MUTED_TEXT);
         const std::vector<DrawnRun> runs = layout_label(text);
         const ImVec2 size = label_size(runs);
         const ImVec2 avail = ImGui::GetContentRegionAvail();

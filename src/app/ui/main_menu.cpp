@@ -5,6 +5,7 @@
 #include "history/history.h"
 #include "settings/hotkey_names.h"
 #include "settings/ui_lang.h"
+#include "winsys/folders_model.h"
 
 const MenuRow MENU_ROWS[MENU_ROW_COUNT] = {
     {"\uE722", "Screenshot", "Screenshot", MenuEnable::Always, MenuAction::Screenshot, false, {}, {}},
@@ -81,11 +82,12 @@ std::filesystem::path menu_video_folder(const Settings& settings, const std::fil
     return settings.video_dir ? *settings.video_dir : default_video_dir;
 }
 
-void open_folder(AppContext& ctx, const std::filesystem::path& folder) {
-    if (folder.empty()) return;
+void open_folder(AppContext& ctx, const std::filesystem::path& folder, const std::filesystem::path& fallback) {
     std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
-    if (ctx.host.shell_open) ctx.host.shell_open(folder);
+    // Only an absolute folder is made: a relative one would land wherever the current folder happens to be.
+    if (folder.is_absolute()) std::filesystem::create_directories(folder, ignored);
+    const std::filesystem::path target = folder_to_open(folder, fallback);
+    if (!target.empty() && ctx.host.shell_open) ctx.host.shell_open(target);
 }
 
 void open_settings_page(App& app, AppContext& ctx) {
@@ -105,11 +107,13 @@ void run_menu_action(App& app, AppContext& ctx, MenuAction action) {
         case MenuAction::BakeAll: bake_items(app, ctx, std::nullopt); break;
         case MenuAction::Copy: copy_to_clipboard(app, ctx); break;
         case MenuAction::SaveAs: save_image_as(app, ctx); break;
-        case MenuAction::HistoryFolder: open_folder(ctx, history_dir()); break;
-        case MenuAction::VideoFolder:
-            open_folder(ctx, menu_video_folder(app.settings, ctx.host.default_video_dir ? ctx.host.default_video_dir()
-                                                                                        : std::filesystem::path()));
+        case MenuAction::HistoryFolder: open_folder(ctx, history_dir(), history_dir()); break;
+        case MenuAction::VideoFolder: {
+            const std::filesystem::path fallback =
+                ctx.host.default_video_dir ? ctx.host.default_video_dir() : std::filesystem::path();
+            open_folder(ctx, menu_video_folder(app.settings, fallback), fallback);
             break;
+        }
         case MenuAction::Settings: open_settings_page(app, ctx); break;
         case MenuAction::Language: break;
         case MenuAction::About: app.about_open = true; break;

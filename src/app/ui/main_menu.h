@@ -47,8 +47,10 @@ bool menu_row_enabled(const MenuRow& row, const App& app);
 std::string menu_row_text(const MenuRow& row, const Settings& settings);
 // The folder the video-folder row opens: the App's own video_dir, else the default.
 std::filesystem::path menu_video_folder(const Settings& settings, const std::filesystem::path& default_video_dir);
-// Creates the folder with its parents (failures ignored) and asks the shell to open it.
-void open_folder(AppContext& ctx, const std::filesystem::path& folder);
+// Creates the folder with its parents (failures ignored) and asks the shell to open it. A folder that is not an
+// absolute path of a folder after that (it came from settings.json) is never handed to the shell: the trusted
+// fallback opens instead.
+void open_folder(AppContext& ctx, const std::filesystem::path& folder, const std::filesystem::path& fallback);
 // What a clicked row does, after the menu was asked to close.
 void run_menu_action(App& app, AppContext& ctx, MenuAction action);
 // Refreshes the registry states the settings page shows, then opens it.

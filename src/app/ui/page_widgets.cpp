@@ -8,14 +8,6 @@ RichLabel styled_text(std::string_view text, FontFamily family, float size_pt, I
     return RichLabel{{LabelRun{std::string(text), family, size_pt, color, 0, nullptr}}};
 }
 
-void label_item(const RichLabel& label) {
-    const std::vector<DrawnRun> runs = layout_label(label);
-    const ImVec2 size = label_size(runs);
-    const ImVec2 at = ImGui::GetCursorScreenPos();
-    ImGui::Dummy(ImVec2(std::max(size.x, 1.0f), std::max(size.y, 1.0f)));
-    draw_label(ImGui::GetWindowDrawList(), runs, at.x, at.y + size.y * 0.5f);
-}
-
 void centred_label_item(const RichLabel& label, float column_width) {
     const std::vector<DrawnRun> runs = layout_label(label);
     const ImVec2 size = label_size(runs);

@@ -11,8 +11,7 @@
 
 // A text in one family, size and colour.
 RichLabel styled_text(std::string_view text, FontFamily family, float size_pt, ImU32 color);
-// The label as an item of the vertical flow, at the cursor or centred in a column of the given width.
-void label_item(const RichLabel& label);
+// The label as an item of the vertical flow, centred in a column of the given width.
 void centred_label_item(const RichLabel& label, float column_width);
 // One text over several lines, wrapped at the width.
 void wrapped_text_item(std::string_view text, float wrap_width, ImU32 color);

@@ -16,7 +16,6 @@
 namespace {
 
 constexpr ImU32 SECTION = IM_COL32(0, 122, 127, 255);
-constexpr ImU32 MUTED = IM_COL32(107, 112, 121, 255);
 constexpr ImU32 RECORDING_FILL = IM_COL32(224, 244, 245, 255);
 constexpr float NAME_CELL_PT = 170;
 constexpr float KEY_BOX_MIN_PT = 170;
@@ -78,15 +77,13 @@ void hotkey_row(App& app, AppContext& ctx, uint8_t slot) {
 bool folder_button(Row& row, const char* id, const std::filesystem::path& shown, float row_right) {
     const std::string text = display_path(shown);
     ImFont* font = ui_font(FontFamily::Proportional, LABEL_PT);
-    if (!font) font = ImGui::GetFont();
-    const auto measure = [font](std::string_view s) {
-        return font->CalcTextSizeA(font->FontSize, FLT_MAX, 0, s.data(), s.data() + s.size()).x;
-    };
     const float padding = 2 * ImGui::GetStyle().FramePadding.x;
     const float icon = pt(ICON_PT + ICON_TEXT_GAP_PT) + pt(4);
     const float room = row_right - (row.cursor + row.spacing) - padding - icon;
-    return rich_button(row, id, icon_label("\uE838", ellipsize(text, std::max(room, 0.0f), measure), TEXT_COLOR),
-                       ButtonLook{std::nullopt, {32, 26}, true, false, tr("Ordner wählen", "Choose folder")});
+    return rich_button(
+        row, id,
+        icon_label("\uE838", ellipsize_in(text, std::max(room, 0.0f), font ? font : ImGui::GetFont()), TEXT_COLOR),
+        ButtonLook{std::nullopt, {32, 26}, true, false, tr("Ordner wählen", "Choose folder")});
 }
 
 std::filesystem::path default_folder(const std::function<std::filesystem::path()>& get) {
@@ -106,7 +103,7 @@ void settings_row_autosave_dir(Settings& settings, AppContext& ctx, std::optiona
 void settings_row_format(Settings& settings) {
     Row row = begin_flow_row(row_height());
     row_space(row, pt(24));
-    row_label(row, text_label("Format", MUTED));
+    row_label(row, text_label("Format", MUTED_TEXT));
     int format = static_cast<int>(settings.autosave_format);
     for (const auto& [name, value] : {std::pair{"PNG", ImageFormat::Png}, std::pair{"JPG", ImageFormat::Jpg}}) {
         const float box = ImGui::GetFrameHeight();
@@ -126,8 +123,7 @@ void number_field(Row& row, const char* id, T& setting, T lo, T hi, float speed_
     const ImVec2 at = row_place(row, ImVec2(pt(width_pt), ImGui::GetFrameHeight()));
     ImGui::SetCursorScreenPos(at);
     ImGui::SetNextItemWidth(pt(width_pt));
-    if (ImGui::DragScalar(id, type, &shown, speed_per_pt / PIXELS_PER_POINT, &lo, &hi, format,
-                          ImGuiSliderFlags_AlwaysClamp))
+    if (ImGui::DragScalar(id, type, &shown, speed_per_pt, &lo, &hi, format, ImGuiSliderFlags_AlwaysClamp))
         setting = shown_in_limits(shown, lo, hi);
 }
 

@@ -6,16 +6,15 @@
 #include <optional>
 
 #include "app/ui/page_widgets.h"
+#include "app/ui/panels.h"
 #include "settings/hotkey_names.h"
 #include "settings/ui_lang.h"
 
 namespace {
 
-constexpr ImU32 MUTED = IM_COL32(107, 112, 121, 255);
-
 void welcome_buttons_ui(App& app, AppContext& ctx, float row_width) {
     Row row = begin_flow_row(pt(46), false, row_width);
-    row_space(row, pt(welcome_row_indent(row_width / PIXELS_PER_POINT)));
+    row_space(row, pt(welcome_row_indent(row_width)));
     std::optional<size_t> clicked;
     for (size_t i = 0; i < 4; ++i) {
         const WelcomeButton& button = WELCOME_BUTTONS[i];
@@ -46,7 +45,7 @@ void welcome_buttons_ui(App& app, AppContext& ctx, float row_width) {
 
 void welcome_page_ui(App& app, AppContext& ctx, float width, float height) {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0));
-    vertical_space(pt(welcome_top_space(height / PIXELS_PER_POINT)));
+    vertical_space(pt(welcome_top_space(height)));
     if (app.logo && *app.logo) {
         const float side = pt(112);
         const ImVec2 at = ImGui::GetCursorPos();
@@ -57,15 +56,16 @@ void welcome_page_ui(App& app, AppContext& ctx, float width, float height) {
     centred_label_item(styled_text("Lumiwren", FontFamily::Strong, 30, TEXT_COLOR), width);
     centred_label_item(
         styled_text(tr("Bildschirm aufnehmen, markieren und teilen.", "Capture, annotate and share your screen."),
-                    FontFamily::Proportional, 15, MUTED),
+                    FontFamily::Proportional, 15, MUTED_TEXT),
         width);
     vertical_space(pt(22));
     welcome_buttons_ui(app, ctx, width);
     vertical_space(pt(14));
-    centred_label_item(styled_text(welcome_shortcut_line(app.settings), FontFamily::Proportional, 12.5f, MUTED), width);
+    centred_label_item(styled_text(welcome_shortcut_line(app.settings), FontFamily::Proportional, 12.5f, MUTED_TEXT),
+                       width);
     centred_label_item(styled_text(tr("Lumiwren läuft im Hintergrund weiter, wenn du dieses Fenster schließt.",
                                       "Lumiwren keeps running in the background when you close this window."),
-                                   FontFamily::Proportional, 12.5f, MUTED),
+                                   FontFamily::Proportional, 12.5f, MUTED_TEXT),
                        width);
     ImGui::PopStyleVar();
 }

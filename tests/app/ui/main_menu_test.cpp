@@ -112,21 +112,21 @@ TEST_F(MenuFolders, VideoFolderRowCreatesAndOpensTheChosenFolder) {
     EXPECT_TRUE(std::filesystem::is_directory(opened[1]));
 }
 
-TEST_F(MenuFolders, AFolderThatCannotBeCreatedIsStillHandedToTheShell) {
+TEST_F(MenuFolders, AVideoFolderThatIsNoFolderOpensTheDefaultInstead) {
     std::filesystem::create_directories(root);
     { std::ofstream(root / "file") << "x"; }
-    app.settings.video_dir = root / "file" / "below";
-    run_menu_action(app, ctx, MenuAction::VideoFolder);
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0], root / "file" / "below");
+    const std::filesystem::path not_folders[] = {root / "file" / "below", root / "file", "relative/videos"};
+    for (const std::filesystem::path& setting : not_folders) {
+        opened.clear();
+        app.settings.video_dir = setting;
+        run_menu_action(app, ctx, MenuAction::VideoFolder);
+        EXPECT_EQ(opened, std::vector<std::filesystem::path>{root / "Videos" / "Lumiwren"}) << setting;
+    }
+    EXPECT_FALSE(std::filesystem::exists("relative"));
 }
 
 TEST_F(MenuFolders, HistoryFolderRowCreatesTheFolderWithItsParents) {
-#ifdef _WIN32
-    _putenv_s("LOCALAPPDATA", (root / "local").string().c_str());
-#else
-    setenv("LOCALAPPDATA", (root / "local").c_str(), 1);
-#endif
+    set_test_environment("LOCALAPPDATA", root / "local");
     run_menu_action(app, ctx, MenuAction::HistoryFolder);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], history_dir());

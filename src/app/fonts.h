@@ -1,0 +1,35 @@
+#pragma once
+// The GUI toolkit's fonts and style. ImGui 1.86 bakes every font at one pixel size, so each (family, size) in use
+// is baked at the current DPI and the atlas is built again when the DPI changes or a new size was asked for.
+#include <imgui.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "app/app.h"
+#include "app/ui/colors.h"
+
+// The interface font files read from a fonts folder, each absent when no file of its row could be read.
+struct UiFontFiles {
+    std::optional<std::vector<uint8_t>> ui;       // SegUIVar.ttf, else segoeui.ttf
+    std::optional<std::vector<uint8_t>> strong;   // segoeuib.ttf
+    std::optional<std::vector<uint8_t>> icons;    // SegoeIcons.ttf, else segmdl2.ttf
+    std::optional<std::vector<uint8_t>> symbols;  // seguisym.ttf
+};
+UiFontFiles read_ui_font_files(const std::filesystem::path& fonts_folder);
+
+// ImGui sizes a font by its ascender-to-descender height (hhea), not by its em: the ImGui size that gives a font
+// of em_px. Bytes that are no readable TrueType/OpenType file (or collection) give em_px unchanged.
+float imgui_size_for_em(std::span<const uint8_t> font_file, float em_px);
+
+// Replaces the current ImGui context's fonts with every family at every size in use, baked for pixels_per_point,
+// and builds the atlas. The files are read once per process (the annotation font from ANNOT_FONT_BYTES).
+void build_ui_fonts(float pixels_per_point);
+// Whether the atlas must be built again before the next frame: a new DPI or a size asked for that is not baked.
+bool ui_fonts_need_rebuild(float pixels_per_point);
+
+// The light style of the editor onto the current ImGui context, in points.
+void apply_ui_style();

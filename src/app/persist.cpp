@@ -1,0 +1,204 @@
+#include "app/persist.h"
+
+#include <algorithm>
+#include <exception>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "annotation/annotation_file.h"
+#include "history/history.h"
+#include "history/thumbnail.h"
+#include "images/file_replace.h"
+#include "images/png.h"
+#include "render/render_items.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One stage of an entry's write; whatever it throws (a full disk is an error result, memory may run out) must not
+// stop the stages after it.
+template <class F>
+void attempt(F&& stage) {
+    try {
+        stage();
+    } catch (...) {
+    }
+}
+
+void apply_written(App& app, AppContext& ctx, EntryWritten& written) {
+    if (app.writer) {
+        auto& in_flight = app.writer->png_in_flight;
+        std::erase_if(in_flight, [&](const auto& handed) {
+            return written.png && handed.first == written.id && handed.second == written.png;
+        });
+    }
+    // The flag goes only once the very image that is open reached the disk: after a failed write the next edit
+    // tries again, and an image replaced meanwhile stays marked.
+    if (written.png_ok && app.document && app.document->history_id == written.id && app.document->image == written.png)
+        app.document->image_changed = false;
+    if (written.thumbnail)
+        app.thumbnails.insert_or_assign(written.id, ctx.upload_texture("thumb-" + written.id, *written.thumbnail));
+}
+
+}  // namespace
+
+EntryWritten write_entry(const EntryJob& job) {
+    EntryWritten written{job.id, job.png, false, std::nullopt};
+    if (job.png) attempt([&] { written.png_ok = write_png(history_png_path(job.dir, job.id), *job.png).ok(); });
+    attempt([&] {
+        const fs::path json = history_json_path(job.dir, job.id);
+        if (job.items.empty()) {
+            std::error_code ignored;
+            fs::remove(json, ignored);
+            return;
+        }
+        // Through a temporary name: the start-up pruning reads these files on another thread and must never
+        // meet half of one, and a crash mid-write must not cost the entry its annotations.
+        const std::string bytes = encode_item_list(job.items);
+        (void)replace_file(json, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    });
+    if (job.image && job.image->width > 0 && job.image->height > 0) {
+        attempt([&] {
+            const RgbaBitmap thumbnail = make_thumbnail(*job.image);
+            // The thumbnail keeps the full width (a tall image loses its bottom), so one ratio serves both axes.
+            const float scale = float(thumbnail.width) / float(job.image->width);
+            written.thumbnail = render_items(thumbnail, job.items, scale);
+        });
+        if (written.thumbnail) attempt([&] { (void)write_png(thumb_path(job.dir, job.id), *written.thumbnail); });
+    }
+    return written;
+}
+
+EntryWriter::EntryWriter(std::function<EntryWritten(const EntryJob&)> work)
+    : work_(std::move(work)), thread_([this] { run(); }) {}
+
+EntryWriter::~EntryWriter() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+}
+
+void EntryWriter::submit(EntryJob job) {
+    {
+        std::lock_guard lock(mutex_);
+        auto queued = std::find_if(queue_.begin(), queue_.end(), [&](const EntryJob& q) { return q.id == job.id; });
+        if (queued == queue_.end()) {
+            queue_.push_back(std::move(job));
+        } else {
+            // The newer state replaces the older one, but an image it was to write still has to reach the disk.
+            if (!job.png) job.png = std::move(queued->png);
+            *queued = std::move(job);
+        }
+    }
+    wake_.notify_one();
+}
+
+bool EntryWriter::wait_idle(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return idle_.wait_for(lock, timeout, [&] { return queue_.empty() && !running_; });
+}
+
+void EntryWriter::forget(const HistoryId& id, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    std::erase_if(queue_, [&](const EntryJob& job) { return job.id == id; });
+    idle_.wait_for(lock, timeout, [&] { return running_ != id; });
+    std::erase_if(written_, [&](const EntryWritten& written) { return written.id == id; });
+}
+
+std::vector<EntryWritten> EntryWriter::take_written() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(written_, {});
+}
+
+void EntryWriter::run() {
+    for (;;) {
+        std::optional<EntryJob> job;
+        try {
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+                if (queue_.empty()) return;  // stopping, and everything is written
+                job.emplace(std::move(queue_.front()));
+                queue_.pop_front();
+                running_ = job->id;
+            }
+            EntryWritten written = work_(*job);
+            {
+                std::lock_guard lock(mutex_);
+                written_.push_back(std::move(written));
+            }
+        } catch (...) {
+            // Out of memory for a result: the files are as far as they got, and the GUI simply sees no thumbnail.
+        }
+        // The wake-up goes out before the writer counts as idle, so whoever waited for it finds the writer wholly
+        // done, this call included.
+        if (job && job->repaint) attempt([&] { job->repaint(std::chrono::nanoseconds{0}); });
+        {
+            std::lock_guard lock(mutex_);
+            running_.reset();
+        }
+        idle_.notify_all();
+    }
+}
+
+void save_current_item(App& app, AppContext& ctx) {
+    if (!app.document || !app.document->dirty) return;
+    Document& doc = *app.document;
+    doc.dirty = false;
+    if (!doc.history_id) return;
+
+    try {
+        EntryJob job;
+        job.id = *doc.history_id;
+        job.dir = history_dir();
+        job.image = doc.image;
+        job.items = doc.items;
+        job.repaint = ctx.request_repaint;
+        try {
+            if (!app.writer) app.writer = std::make_shared<EntryWriter>();
+        } catch (...) {
+            // No thread to be had: do the work here rather than lose it.
+        }
+        auto* in_flight = app.writer ? &app.writer->png_in_flight : nullptr;
+        const bool handed = in_flight && std::any_of(in_flight->begin(), in_flight->end(), [&](const auto& h) {
+                                return h.first == job.id && h.second == doc.image;
+                            });
+        if (doc.image_changed && !handed) job.png = doc.image;
+
+        if (!app.writer) {
+            EntryWritten written = write_entry(job);
+            apply_written(app, ctx, written);
+            return;
+        }
+        const SharedBitmap png = job.png;
+        app.writer->submit(std::move(job));
+        if (png) {
+            std::erase_if(*in_flight, [&](const auto& h) { return h.first == *doc.history_id; });
+            in_flight->emplace_back(*doc.history_id, png);
+        }
+    } catch (...) {
+        // Out of memory for the snapshot: this save is lost like a failed write; image_changed stays for the next.
+    }
+}
+
+bool wait_for_entry_writes(App& app, std::chrono::milliseconds timeout) {
+    return !app.writer || app.writer->wait_idle(timeout);
+}
+
+void collect_written_thumbnails(App& app, AppContext& ctx) {
+    if (!app.writer) return;
+    std::vector<EntryWritten> results = app.writer->take_written();
+    for (EntryWritten& written : results) apply_written(app, ctx, written);
+    if (!results.empty()) ctx.repaint();
+}
+
+void forget_entry_writes(App& app, const HistoryId& id, std::chrono::milliseconds timeout) {
+    if (!app.writer) return;
+    app.writer->forget(id, timeout);
+    std::erase_if(app.writer->png_in_flight, [&](const auto& h) { return h.first == id; });
+}

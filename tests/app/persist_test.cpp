@@ -1,0 +1,312 @@
+#include "app/persist.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "../render/font_folder.h"
+#include "annotation/annotation_file.h"
+#include "app_fixture.h"
+#include "history/history.h"
+#include "history/thumbnail.h"
+#include "images/png.h"
+#include "model_fixture.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+const HistoryId ID = "20250314-093005-042";
+constexpr Color GREY{90, 90, 90, 255};
+constexpr Color RED{255, 0, 0, 255};
+
+std::string file_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void put_bytes(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+RgbaBitmap read_png_file(const fs::path& path) {
+    const std::string bytes = file_bytes(path);
+    auto image = read_png(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    return image ? *image : RgbaBitmap{};
+}
+
+std::array<uint8_t, 4> pixel(const RgbaBitmap& image, uint32_t x, uint32_t y) {
+    const size_t at = (size_t(y) * image.width + x) * 4;
+    return {image.pixels[at], image.pixels[at + 1], image.pixels[at + 2], image.pixels[at + 3]};
+}
+
+// A history entry on disk in a private LOCALAPPDATA, and an App with it open.
+class PersistTest : public ::testing::Test {
+protected:
+    TempFolder local;
+    FakeSystem sys;
+    AppContext ctx = fake_context(sys);
+    App app;
+    SharedBitmap image = solid_bitmap(200, 100, GREY);
+    fs::path dir;
+
+    void SetUp() override {
+        set_env("LOCALAPPDATA", local.path);
+        dir = history_dir();
+        ASSERT_TRUE(save_history_entry(ID, *image, 50).ok());
+        put_document(app, image, ID);
+    }
+    Document& doc() { return *app.document; }
+    void edit() {
+        doc().dirty = true;
+        doc().last_edit = ctx.now();
+    }
+    // What the frames after a save see once the writer is done.
+    void settle() {
+        ASSERT_TRUE(wait_for_entry_writes(app, 10s));
+        collect_written_thumbnails(app, ctx);
+    }
+};
+
+TEST_F(PersistTest, AnArrowReachesTheAnnotationFileAndTheThumbnailButNotTheImage) {
+    const std::string png_before = file_bytes(history_png_path(ID));
+    const std::string thumb_before = file_bytes(thumb_path(ID));
+    doc().items.push_back(test_item(Arrow{{10, 10}, {150, 80}}, RED, 8));
+    edit();
+    save_current_item(app, ctx);
+    EXPECT_FALSE(doc().dirty);
+    settle();
+
+    const auto items = read_item_list_file(history_json_path(ID));
+    ASSERT_TRUE(items.has_value());
+    ASSERT_EQ(items->size(), 1u);
+    EXPECT_EQ((*items)[0].kind, doc().items[0].kind);
+    EXPECT_EQ(file_bytes(history_png_path(ID)), png_before);
+    EXPECT_NE(file_bytes(thumb_path(ID)), thumb_before);
+    ASSERT_TRUE(app.thumbnails.contains(ID));
+    EXPECT_TRUE(app.thumbnails[ID].has_value());
+    EXPECT_EQ(sys.uploaded_names.back(), "thumb-" + ID);
+    EXPECT_FALSE(sys.repaints.empty());
+    // Written through a temporary name that was renamed over the file: none is left behind.
+    for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("~lw")) << entry.path();
+}
+
+TEST_F(PersistTest, NoItemsRemoveTheAnnotationFileAndTheThumbnailShowsThePlainImage) {
+    doc().items.push_back(test_item(Cover{{0, 0, 200, 100}}, RED));
+    edit();
+    save_current_item(app, ctx);
+    settle();
+    ASSERT_TRUE(fs::exists(history_json_path(ID)));
+    doc().items.clear();
+    edit();
+    save_current_item(app, ctx);
+    settle();
+    EXPECT_FALSE(fs::exists(history_json_path(ID)));
+    EXPECT_EQ(read_png_file(thumb_path(ID)).pixels, make_thumbnail(*image).pixels);
+}
+
+TEST_F(PersistTest, AChangedImageIsWrittenOnceAndItsFlagGoesOnlyAfterThat) {
+    const SharedBitmap cropped = solid_bitmap(60, 40, RED);
+    doc().image = cropped;
+    doc().image_changed = true;
+    edit();
+    save_current_item(app, ctx);
+    settle();
+    EXPECT_FALSE(doc().image_changed);
+    EXPECT_EQ(read_png_file(history_png_path(ID)).width, 60u);
+
+    // A later edit of the items alone leaves the image file alone.
+    put_bytes(history_png_path(ID), "marker");
+    doc().items.push_back(test_item(Cover{{0, 0, 5, 5}}));
+    edit();
+    save_current_item(app, ctx);
+    settle();
+    EXPECT_EQ(file_bytes(history_png_path(ID)), "marker");
+}
+
+TEST_F(PersistTest, AnImageStillBeingWrittenIsNotQueuedAgainByTheNextEdit) {
+    doc().image = solid_bitmap(60, 40, RED);
+    doc().image_changed = true;
+    edit();
+    save_current_item(app, ctx);
+    // Before the result is collected the flag is still set; the next save must not carry the image again.
+    ASSERT_TRUE(wait_for_entry_writes(app, 10s));
+    EXPECT_TRUE(doc().image_changed);
+    put_bytes(history_png_path(ID), "marker");
+    edit();
+    save_current_item(app, ctx);
+    settle();
+    EXPECT_EQ(file_bytes(history_png_path(ID)), "marker");
+    EXPECT_FALSE(doc().image_changed);
+}
+
+TEST_F(PersistTest, NothingHappensWithoutADirtyDocument) {
+    const auto stamp = fs::last_write_time(thumb_path(ID));
+    save_current_item(app, ctx);  // not dirty
+    app.document.reset();
+    save_current_item(app, ctx);
+    EXPECT_EQ(app.writer, nullptr);
+    EXPECT_TRUE(sys.uploaded_names.empty());
+    EXPECT_EQ(fs::last_write_time(thumb_path(ID)), stamp);
+    EXPECT_FALSE(fs::exists(history_json_path(ID)));
+}
+
+TEST_F(PersistTest, ADocumentFromAFileIsOnlyMarkedClean) {
+    put_document(app, image, std::nullopt, {test_item(Cover{{0, 0, 5, 5}})});
+    doc().image_changed = true;
+    edit();
+    save_current_item(app, ctx);
+    EXPECT_FALSE(doc().dirty);
+    EXPECT_TRUE(doc().image_changed);
+    EXPECT_TRUE(wait_for_entry_writes(app, 1s));
+    EXPECT_TRUE(sys.uploaded_names.empty());
+    EXPECT_FALSE(fs::exists(history_json_path(ID)));
+}
+
+// A file where the history folder should be: every write fails, as on a read-only folder (and for root too).
+TEST_F(PersistTest, AnUnwritableFolderIsSilentKeepsTheImageFlagAndStillRefreshesTheTexture) {
+    app.thumbnails.emplace(ID, ctx.upload_texture("thumb-" + ID, *image));
+    const uintptr_t old_texture = reinterpret_cast<uintptr_t>(app.thumbnails[ID]->get());
+    fs::remove_all(dir);
+    put_bytes(dir, "not a folder");
+
+    doc().image = solid_bitmap(60, 40, RED);
+    doc().image_changed = true;
+    doc().items.push_back(test_item(Cover{{0, 0, 5, 5}}));
+    edit();
+    save_current_item(app, ctx);
+    settle();
+    EXPECT_FALSE(doc().dirty);
+    EXPECT_TRUE(doc().image_changed);  // not on disk: the next save tries again
+    EXPECT_EQ(app.error_message, std::nullopt);
+    EXPECT_TRUE(app.status.empty());
+    EXPECT_FALSE(sys.live_textures.contains(old_texture));
+    ASSERT_TRUE(app.thumbnails[ID].has_value());
+    EXPECT_NE(reinterpret_cast<uintptr_t>(app.thumbnails[ID]->get()), old_texture);
+
+    // Once the folder is back, the next edit writes the image after all.
+    fs::remove(dir);
+    fs::create_directories(dir);
+    edit();
+    save_current_item(app, ctx);
+    settle();
+    EXPECT_FALSE(doc().image_changed);
+    EXPECT_EQ(read_png_file(history_png_path(ID)).width, 60u);
+}
+
+TEST(WriteEntry, ATallImageGetsItsTopAsThumbnailWithItemsAtThumbnailScale) {
+    TempFolder dir;
+    EntryJob job;
+    job.id = ID;
+    job.dir = dir.path;
+    job.image = solid_bitmap(1000, 4000, GREY);
+    job.items.push_back(test_item(Cover{{0, 0, 500, 500}}, RED));
+    const EntryWritten written = write_entry(job);
+    ASSERT_TRUE(written.thumbnail.has_value());
+    const RgbaBitmap& thumb = *written.thumbnail;
+    EXPECT_EQ(thumb.width, 200u);
+    EXPECT_EQ(thumb.height, 180u);
+    EXPECT_EQ(pixel(thumb, 50, 50), (std::array<uint8_t, 4>{255, 0, 0, 255}));
+    EXPECT_EQ(pixel(thumb, 150, 50), (std::array<uint8_t, 4>{90, 90, 90, 255}));
+    EXPECT_EQ(read_png_file(thumb_path(dir.path, ID)).pixels, thumb.pixels);
+    EXPECT_FALSE(fs::exists(history_png_path(dir.path, ID)));  // no image to write in this job
+}
+
+// A writer whose work the test holds back: the first job waits until released, every job is recorded.
+struct HeldWriter {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<void> started;
+    std::once_flag first;
+    std::mutex mutex;
+    std::vector<EntryJob> done;
+    std::function<EntryWritten(const EntryJob&)> work() {
+        return [this](const EntryJob& job) {
+            std::call_once(first, [this] { started.set_value(); });
+            released.wait();
+            if (job.id == "throws") throw std::runtime_error("disk on fire");
+            std::lock_guard lock(mutex);
+            done.push_back(job);
+            return EntryWritten{job.id, job.png, true, RgbaBitmap{1, 1, {0, 0, 0, 255}}};
+        };
+    }
+};
+
+EntryJob job_of(HistoryId id, SharedBitmap png, size_t item_count) {
+    EntryJob job;
+    job.id = std::move(id);
+    job.png = std::move(png);
+    job.items.assign(item_count, Item{});
+    return job;
+}
+
+TEST(EntryWriter, KeepsTheOrderLetsTheNewestStateWinAndKeepsAReplacedImage) {
+    HeldWriter held;
+    EntryWriter writer(held.work());
+    const SharedBitmap png = solid_bitmap(1, 1, RED);
+    std::future<void> started = held.started.get_future();
+    writer.submit(job_of("a", nullptr, 1));  // runs, and waits for the release
+    started.wait();
+    writer.submit(job_of("b", nullptr, 1));
+    writer.submit(job_of("a", png, 2));
+    writer.submit(job_of("a", nullptr, 3));  // replaces the queued a, which carried the image
+    EXPECT_FALSE(writer.wait_idle(20ms));
+    held.release.set_value();
+    ASSERT_TRUE(writer.wait_idle(10s));
+    ASSERT_EQ(held.done.size(), 3u);
+    EXPECT_EQ(held.done[0].id, "a");
+    EXPECT_EQ(held.done[1].id, "b");
+    EXPECT_EQ(held.done[2].id, "a");
+    EXPECT_EQ(held.done[2].items.size(), 3u);
+    EXPECT_EQ(held.done[2].png, png);
+    EXPECT_EQ(writer.take_written().size(), 3u);
+    EXPECT_TRUE(writer.take_written().empty());
+}
+
+TEST(EntryWriter, AFailingJobDoesNotStopTheOnesAfterIt) {
+    HeldWriter held;
+    held.release.set_value();
+    EntryWriter writer(held.work());
+    writer.submit(job_of("throws", nullptr, 0));
+    writer.submit(job_of("b", nullptr, 0));
+    ASSERT_TRUE(writer.wait_idle(10s));
+    ASSERT_EQ(held.done.size(), 1u);
+    EXPECT_EQ(held.done[0].id, "b");
+}
+
+TEST(EntryWriter, ForgettingAnEntryDropsItsQueuedJobsAndResults) {
+    HeldWriter held;
+    EntryWriter writer(held.work());
+    std::future<void> started = held.started.get_future();
+    writer.submit(job_of("a", nullptr, 1));
+    started.wait();
+    writer.submit(job_of("b", nullptr, 1));
+    writer.submit(job_of("c", nullptr, 1));
+    writer.forget("b", 10ms);
+    held.release.set_value();
+    ASSERT_TRUE(writer.wait_idle(10s));
+    writer.forget("a", 1s);
+    const std::vector<EntryWritten> written = writer.take_written();
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].id, "c");
+}
+
+TEST(EntryWriter, ItsEndWritesWhatIsStillQueued) {
+    HeldWriter held;
+    {
+        EntryWriter writer(held.work());
+        writer.submit(job_of("a", nullptr, 1));
+        writer.submit(job_of("b", nullptr, 1));
+        held.release.set_value();
+    }
+    EXPECT_EQ(held.done.size(), 2u);
+}
+
+}  // namespace

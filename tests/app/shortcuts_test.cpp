@@ -1,0 +1,209 @@
+#include "app/shortcuts.h"
+
+#include <gtest/gtest.h>
+
+#include "app_fixture.h"
+
+namespace {
+
+const bool FOLDERS_READY = (use_temporary_app_folders(), true);
+
+using Keys = std::vector<uint32_t>;
+
+}  // namespace
+
+TEST(ShortcutRequests, ChordsBecomeRequestsOrStayKeys) {
+    struct Case {
+        const char* name;
+        ShortcutChords chords;
+        bool copy, paste, cut;
+        Keys keys;
+    };
+    const std::vector<EditCommand> none;
+    const Case cases[] = {
+        {"Ctrl+C", {{'C'}, none, true, false, false}, true, false, false, {}},
+        {"Ctrl+Insert", {{vk::INSERT}, none, true, false, false}, true, false, false, {}},
+        {"Copy key", {{}, {EditCommand::Copy}, false, false, false}, true, false, false, {}},
+        {"Ctrl+Shift+C stays a key", {{'C'}, none, true, true, false}, false, false, false, {'C'}},
+        {"Ctrl+V with content", {{'V'}, none, true, false, true}, false, true, false, {}},
+        {"Ctrl+V on an empty clipboard", {{'V'}, none, true, false, false}, false, false, false, {'V'}},
+        {"Shift+Insert", {{vk::INSERT}, none, false, true, true}, false, true, false, {}},
+        {"Paste key", {{}, {EditCommand::Paste}, false, false, true}, false, true, false, {}},
+        {"Paste key, empty clipboard", {{}, {EditCommand::Paste}, false, false, false}, false, false, false, {}},
+        {"Ctrl+Shift+V stays a key", {{'V'}, none, true, true, true}, false, false, false, {'V'}},
+        {"Ctrl+X", {{'X'}, none, true, false, false}, false, false, true, {}},
+        {"Shift+Delete is no delete", {{vk::DELETE_KEY}, none, false, true, false}, false, false, true, {}},
+        {"Cut key", {{}, {EditCommand::Cut}, false, false, false}, false, false, true, {}},
+        {"plain C, Delete, Insert",
+         {{'C', vk::DELETE_KEY, vk::INSERT}, none, false, false, true},
+         false,
+         false,
+         false,
+         {'C', vk::DELETE_KEY, vk::INSERT}},
+        {"repeats keep their order", {{'Z', 'C', 'Z'}, none, true, false, false}, true, false, false, {'Z', 'Z'}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ShortcutRequests r = shortcut_requests(c.chords);
+        EXPECT_EQ(r.copy, c.copy);
+        EXPECT_EQ(r.paste, c.paste);
+        EXPECT_EQ(r.cut, c.cut);
+        EXPECT_EQ(r.keys, c.keys);
+    }
+}
+
+class Shortcuts : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        open_image(100, 80);
+        Item item = new_item(Rect{Box{10, 10, 20, 20}}, Color{255, 0, 0, 255}, 2);
+        item_id = item.id;
+        app->document->items.push_back(item);
+        take_commands();
+    }
+    void keys(Keys presses, bool ctrl = false, bool shift = false) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.KeyCtrl = ctrl;
+        io.KeyShift = shift;
+        ctx.input.key_presses = std::move(presses);
+        frame();
+        io.KeyCtrl = io.KeyShift = false;
+    }
+    const Box& box() const { return std::get<Rect>(app->document->items[0].kind).rect; }
+
+    uint64_t item_id = 0;
+};
+
+TEST_F(Shortcuts, SuspendedWhileTypingInSettingsOrRecording) {
+    struct Case {
+        const char* name;
+        std::function<void(App&)> set, clear;
+    };
+    const Case cases[] = {
+        {"typing", [](App& a) { a.editing = 1; }, [](App& a) { a.editing.reset(); }},
+        {"settings", [](App& a) { a.settings_open = true; }, [](App& a) { a.settings_open = false; }},
+        {"recording", [](App& a) { a.recording_hotkey = 0; }, [](App& a) { a.recording_hotkey.reset(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.set(*app);
+        ImGui::GetIO().KeysDown[vk::SPACE] = true;
+        ctx.input.edit_commands = {EditCommand::Copy};
+        keys({'R'}, true);
+        EXPECT_TRUE(sys.copied.empty());
+        EXPECT_EQ(app->tool, Tool::Arrow);
+        EXPECT_FALSE(app->space_held) << "not even Space changes";
+        ImGui::GetIO().KeysDown[vk::SPACE] = false;
+        c.clear(*app);
+        if (app->settings_open) app->settings_open = false;
+    }
+}
+
+TEST_F(Shortcuts, CtrlCCopiesOnceAndCtrlShiftCThroughTheTable) {
+    keys({'C'}, true);
+    EXPECT_EQ(sys.copied.size(), 1u);
+    keys({'C'}, true, true);
+    EXPECT_EQ(sys.copied.size(), 2u);
+    ctx.input.edit_commands = {EditCommand::Copy};
+    keys({});
+    EXPECT_EQ(sys.copied.size(), 3u);
+}
+
+TEST_F(Shortcuts, CtrlKeys) {
+    keys({vk::OEM_PLUS}, true);
+    EXPECT_FLOAT_EQ(app->zoom, 1.25f);
+    keys({vk::OEM_MINUS}, true);
+    EXPECT_FLOAT_EQ(app->zoom, 1.0f);
+    app->zoom = 3;
+    keys({'1'}, true);
+    EXPECT_FLOAT_EQ(app->zoom, 1.0f);
+    app->fit_request = false;
+    keys({'0'}, true);
+    EXPECT_TRUE(app->fit_request);
+    keys({'R', 'A'}, true);
+    EXPECT_EQ(app->tool, Tool::Arrow) << "no tool letters with Ctrl";
+    keys({'N'}, true);
+    ASSERT_EQ(sys.tray_posts.size(), 1u);
+    EXPECT_EQ(sys.tray_posts[0].first, TrayCommand::Screenshot);
+}
+
+TEST_F(Shortcuts, ToolLettersAndDelete) {
+    app->selected = item_id;
+    keys({'V'});
+    EXPECT_EQ(app->tool, Tool::Select);
+    EXPECT_EQ(app->selected, std::optional<uint64_t>(item_id)) << "V keeps the selection";
+    keys({vk::DELETE_KEY}, false, true);
+    EXPECT_EQ(app->document->items.size(), 1u) << "Shift+Delete is a cut request";
+    keys({vk::DELETE_KEY});
+    EXPECT_TRUE(app->document->items.empty());
+    app->selected = 1234;
+    keys({'E'});
+    EXPECT_EQ(app->tool, Tool::Ellipse);
+    EXPECT_FALSE(app->selected);
+}
+
+TEST_F(Shortcuts, EscapePrecedence) {
+    // A new item being drawn is dropped; nothing to persist.
+    app->drag.state = DragState::Drawing{new_item(Arrow{}, Color{}, 1)};
+    keys({vk::ESCAPE});
+    EXPECT_TRUE(app->drag.is_idle());
+    EXPECT_FALSE(app->document->dirty);
+    // A move keeps its result, which is then an edit to persist.
+    ctx.input.time_s = 42;
+    app->drag.state = DragState::Moving{item_id, Point{}, true};
+    app->selected = item_id;
+    keys({vk::ESCAPE});
+    EXPECT_TRUE(app->drag.is_idle());
+    EXPECT_TRUE(app->document->dirty);
+    EXPECT_DOUBLE_EQ(app->document->last_edit, 42);
+    EXPECT_EQ(app->selected, std::optional<uint64_t>(item_id)) << "ending the drag is all Escape does";
+    // Nothing in progress, Crop tool: the frame becomes the whole image.
+    app->tool = Tool::Crop;
+    app->crop_frame = FRect{1, 1, 5, 5};
+    keys({vk::ESCAPE});
+    EXPECT_EQ(app->crop_frame, (FRect{0, 0, 100, 80}));
+    // Otherwise: deselect.
+    app->tool = Tool::Arrow;
+    keys({vk::ESCAPE});
+    EXPECT_FALSE(app->selected);
+}
+
+TEST_F(Shortcuts, ArrowsMoveTheSelectionOneUndoStepPerPress) {
+    ctx.input.time_s = 7;
+    app->selected = item_id;
+    keys({vk::RIGHT});
+    EXPECT_EQ(box(), (Box{11, 10, 21, 20}));
+    EXPECT_EQ(app->undo_stack.size(), 1u);
+    EXPECT_TRUE(app->document->dirty);
+    EXPECT_DOUBLE_EQ(app->document->last_edit, 7);
+    keys({vk::DOWN, vk::DOWN}, false, true);  // held with Shift: two repeats in one frame
+    EXPECT_EQ(box(), (Box{11, 30, 21, 40}));
+    EXPECT_EQ(app->undo_stack.size(), 3u);
+    keys({vk::LEFT, vk::UP});
+    EXPECT_EQ(box(), (Box{10, 29, 20, 39}));
+
+    app->selected = 999;  // gone
+    keys({vk::RIGHT});
+    EXPECT_EQ(app->undo_stack.size(), 5u) << "no undo step for an item that is not there";
+    app->selected.reset();
+    keys({vk::RIGHT});
+    EXPECT_EQ(app->undo_stack.size(), 5u);
+}
+
+TEST_F(Shortcuts, SpaceHeld) {
+    ImGui::GetIO().KeysDown[vk::SPACE] = true;
+    keys({});
+    EXPECT_TRUE(app->space_held);
+    ImGui::GetIO().KeysDown[vk::SPACE] = false;
+    keys({});
+    EXPECT_FALSE(app->space_held);
+}
+
+TEST_F(Shortcuts, ShortcutsRestBehindTheErrorDialog) {
+    app->selected = item_id;
+    app->error_message = "shown";
+    keys({vk::DELETE_KEY});
+    EXPECT_EQ(app->document->items.size(), 1u);
+    EXPECT_TRUE(app->error_message);
+}

@@ -1,0 +1,339 @@
+// The editor as a user meets it: a capture opened for editing, copied with Ctrl+C, files opened from the command
+// line, the window closed to the tray and the program quit from it; observed from outside through the windows,
+// the clipboard and the history folder.
+//
+// The document's title is shown as the native window title "<title> – Lumiwren" (plain "Lumiwren" without a
+// document), which is how these tests read it.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <set>
+#include <string>
+
+#include "harness.h"
+#include "images/png.h"
+#include "tray/tray_command.h"
+
+namespace {
+
+using namespace e2e;
+namespace fs = std::filesystem;
+
+constexpr RECT PATTERN_RECT{300, 200, 812, 584};
+constexpr DWORD SHOW_TIMEOUT_MS = 8000;
+constexpr DWORD OVERLAY_TIMEOUT_MS = 5000;
+constexpr POINT OUTSIDE_PATTERN{100, 100};
+
+std::array<uint8_t, 3> pattern_rgb(int x, int y) {
+    return {static_cast<uint8_t>(x), static_cast<uint8_t>(y), static_cast<uint8_t>(100 + (x >> 8) * 32 + (y >> 8) * 8)};
+}
+
+RgbaBitmap pattern_crop(const RECT& rect) {
+    RgbaBitmap image{static_cast<uint32_t>(rect.right - rect.left), static_cast<uint32_t>(rect.bottom - rect.top), {}};
+    for (int y = rect.top; y < rect.bottom; ++y)
+        for (int x = rect.left; x < rect.right; ++x) {
+            const auto [r, g, b] = pattern_rgb(x, y);
+            image.pixels.insert(image.pixels.end(), {r, g, b, 255});
+        }
+    return image;
+}
+
+LRESULT CALLBACK pattern_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message != WM_PAINT) return DefWindowProcW(hwnd, message, wparam, lparam);
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(hwnd, &paint);
+    if (const auto* bgra = reinterpret_cast<const std::vector<uint8_t>*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA))) {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(info.bmiHeader);
+        info.bmiHeader.biWidth = PATTERN_RECT.right - PATTERN_RECT.left;
+        info.bmiHeader.biHeight = -(PATTERN_RECT.bottom - PATTERN_RECT.top);
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        SetDIBitsToDevice(dc, 0, 0, info.bmiHeader.biWidth, -info.bmiHeader.biHeight, 0, 0, 0, -info.bmiHeader.biHeight,
+                          bgra->data(), &info, DIB_RGB_COLORS);
+    }
+    EndPaint(hwnd, &paint);
+    return 0;
+}
+
+// The known pattern at PATTERN_RECT, topmost, painted by the test process.
+class PatternWindow {
+public:
+    PatternWindow() {
+        static const ATOM CLASS = [] {
+            WNDCLASSW wc{};
+            wc.lpfnWndProc = pattern_proc;
+            wc.hInstance = GetModuleHandleW(nullptr);
+            wc.lpszClassName = L"LumiwrenTest.EditorPattern";
+            return RegisterClassW(&wc);
+        }();
+        for (int y = PATTERN_RECT.top; y < PATTERN_RECT.bottom; ++y)
+            for (int x = PATTERN_RECT.left; x < PATTERN_RECT.right; ++x) {
+                const auto [r, g, b] = pattern_rgb(x, y);
+                bgra_.insert(bgra_.end(), {b, g, r, 0});
+            }
+        hwnd_ = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, MAKEINTATOM(CLASS), L"editor test", WS_POPUP,
+                                PATTERN_RECT.left, PATTERN_RECT.top, PATTERN_RECT.right - PATTERN_RECT.left,
+                                PATTERN_RECT.bottom - PATTERN_RECT.top, nullptr, nullptr, GetModuleHandleW(nullptr),
+                                nullptr);
+        SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&bgra_));
+        ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
+        UpdateWindow(hwnd_);
+    }
+    PatternWindow(const PatternWindow&) = delete;
+    PatternWindow& operator=(const PatternWindow&) = delete;
+    ~PatternWindow() { DestroyWindow(hwnd_); }
+    void hide() { ShowWindow(hwnd_, SW_HIDE); }
+
+private:
+    std::vector<uint8_t> bgra_;
+    HWND hwnd_ = nullptr;
+};
+
+bool send_inputs(std::vector<INPUT> inputs) {
+    return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
+}
+
+void mouse_to(POINT point) {
+    ASSERT_TRUE(send_inputs({mouse_input(point, 0)}));
+    POINT now{};
+    ASSERT_TRUE(wait_until([&] { return GetCursorPos(&now) && now.x == point.x && now.y == point.y; }, 2000));
+}
+
+void drag(POINT from, POINT to) {
+    mouse_to(from);
+    pump_for(50);
+    ASSERT_TRUE(send_inputs({mouse_input(from, MOUSEEVENTF_LEFTDOWN)}));
+    pump_for(50);
+    for (int step = 1; step <= 4; ++step) {
+        mouse_to({from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4});
+        pump_for(20);
+    }
+    ASSERT_TRUE(send_inputs({mouse_input(to, MOUSEEVENTF_LEFTUP)}));
+    pump_for(100);
+}
+
+void empty_clipboard() {
+    ASSERT_TRUE(wait_until([] { return OpenClipboard(nullptr) != FALSE; }, 2000));
+    EmptyClipboard();
+    CloseClipboard();
+}
+
+std::optional<RgbaBitmap> clipboard_png() {
+    const UINT format = RegisterClipboardFormatW(L"PNG");
+    if (!IsClipboardFormatAvailable(format) || !OpenClipboard(nullptr)) return std::nullopt;
+    std::optional<RgbaBitmap> image;
+    if (HANDLE data = GetClipboardData(format)) {
+        if (const void* bytes = GlobalLock(data)) {
+            image = read_png({static_cast<const uint8_t*>(bytes), GlobalSize(data)});
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return image;
+}
+
+std::optional<RgbaBitmap> wait_clipboard_png(DWORD timeout_ms = 5000) {
+    std::optional<RgbaBitmap> image;
+    (void)wait_until([&] { return (image = clipboard_png()).has_value(); }, timeout_ms);
+    return image;
+}
+
+INPUT key_input(WORD vk, bool up) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = vk;
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    return input;
+}
+
+// Ctrl held across frames, as a person holds it: the editor reads the modifiers of the frame, not of each key.
+bool ctrl_chord(WORD vk) {
+    if (!send_inputs({key_input(VK_CONTROL, false)})) return false;
+    pump_for(150);
+    const bool sent = send_inputs({key_input(vk, false), key_input(vk, true)});
+    pump_for(150);
+    return send_inputs({key_input(VK_CONTROL, true)}) && sent;
+}
+
+bool same_image(const std::optional<RgbaBitmap>& a, const RgbaBitmap& b) {
+    return a && a->width == b.width && a->height == b.height && a->pixels == b.pixels;
+}
+
+std::wstring window_title(HWND window) {
+    wchar_t text[512] = {};
+    GetWindowTextW(window, text, 512);
+    return text;
+}
+
+HWND main_window_of(DWORD process) {
+    HWND found = nullptr;
+    for (HWND w = FindWindowExW(nullptr, nullptr, MAIN_CLASS.c_str(), nullptr); w;
+         w = FindWindowExW(nullptr, w, MAIN_CLASS.c_str(), nullptr)) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(w, &owner);
+        if (owner == process) found = w;
+    }
+    return found;
+}
+
+class Editor : public testing::Test {
+protected:
+    void start(const std::vector<std::wstring>& args) {
+        launched = launch(args, dirs);
+        ASSERT_TRUE(launched.ok()) << launched.error;
+        ASSERT_TRUE(wait_until(
+            [&] {
+                tray = FindWindowW(TRAY_CLASS.c_str(), nullptr);
+                main = main_window_of(process().id());
+                return tray && main;
+            },
+            START_TIMEOUT_MS))
+            << "no tray or main window of the started process";
+        mouse_to(OUTSIDE_PATTERN);
+        pump_for(500);  // the keyboard thread installs its hook on its own
+    }
+    const Process& process() const { return *launched.process; }
+    fs::path history_dir() const { return dirs.localappdata / L"Lumiwren" / L"Verlauf"; }
+    bool main_visible() const { return IsWindowVisible(main) != FALSE; }
+    bool wait_main_visible(bool visible, DWORD timeout_ms = SHOW_TIMEOUT_MS) const {
+        return wait_until([&] { return main_visible() == visible; }, timeout_ms);
+    }
+    void tray_command(TrayCommand command) {
+        ASSERT_TRUE(post_message(tray, WM_TRAY_COMMAND, static_cast<WPARAM>(command)));
+    }
+
+    std::set<std::string> history_ids() const {
+        std::set<std::string> ids;
+        std::error_code ignored;
+        for (fs::directory_iterator it(history_dir(), ignored), end; it != end; it.increment(ignored)) {
+            const std::string name = it->path().filename().string();
+            if (name.ends_with(".png") && !name.ends_with(".thumb.png")) ids.insert(name.substr(0, name.size() - 4));
+        }
+        return ids;
+    }
+    std::optional<std::string> wait_new_entry(const std::set<std::string>& before) {
+        std::optional<std::string> found;
+        (void)wait_until(
+            [&] {
+                for (const std::string& id : history_ids()) {
+                    std::error_code ignored;
+                    if (!before.contains(id) && fs::exists(history_dir() / (id + ".thumb.png"), ignored)) {
+                        found = id;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            5000);
+        return found;
+    }
+
+    // Print Screen, a drag over the pattern, Enter: the default action, Edit. The new entry's id.
+    std::optional<std::string> capture_for_editing(const RECT& region) {
+        const std::set<std::string> before = history_ids();
+        if (!send_key_chord(VK_SNAPSHOT)) return std::nullopt;
+        HWND overlay = nullptr;
+        if (!wait_until([&] { return (overlay = visible_window(OVERLAY_CLASS)) != nullptr; }, OVERLAY_TIMEOUT_MS))
+            return std::nullopt;
+        pump_for(150);
+        drag({region.left, region.top}, {region.right, region.bottom});
+        pump_for(200);
+        if (!send_key_chord(VK_RETURN)) return std::nullopt;
+        if (!wait_until([] { return FindWindowW(OVERLAY_CLASS.c_str(), nullptr) == nullptr; }, OVERLAY_TIMEOUT_MS))
+            return std::nullopt;
+        return wait_new_entry(before);
+    }
+
+    TempDirs dirs;  // declared first, so it outlives the process
+    PatternWindow pattern;
+    Launched launched;
+    HWND tray = nullptr;
+    HWND main = nullptr;
+};
+
+constexpr RECT REGION{350, 250, 650, 450};
+
+TEST_F(Editor, EditShowsTheCaptureAndCtrlCCopiesExactlyTheSelection) {
+    start({L"--background"});
+    empty_clipboard();
+    std::optional<std::string> id = capture_for_editing(REGION);
+    ASSERT_TRUE(id) << "no history entry for the capture";
+    ASSERT_TRUE(wait_main_visible(true)) << "Edit did not show the editor";
+    // copy_after_capture (on by default) copied already; the editor's own copy must come after an empty clipboard.
+    ASSERT_TRUE(wait_clipboard_png());
+    empty_clipboard();
+    pattern.hide();
+    pump_for(500);
+    Shot shot = screenshot_png("editor_capture_open");
+    EXPECT_TRUE(shot.ok()) << shot.error;
+
+    SetForegroundWindow(main);
+    pump_for(200);
+    ASSERT_TRUE(ctrl_chord('C'));
+    EXPECT_TRUE(same_image(wait_clipboard_png(), pattern_crop(REGION))) << "Ctrl+C did not copy the selection";
+}
+
+TEST_F(Editor, ASecondEntryOpenedKeepsTheFirstEntrysFiles) {
+    start({L"--background"});
+    std::optional<std::string> first = capture_for_editing(REGION);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(wait_main_visible(true));
+    std::optional<std::string> first_png = read_file(history_dir() / (*first + ".png"));
+    ASSERT_TRUE(first_png);
+
+    const RECT second_region{400, 300, 500, 380};
+    std::optional<std::string> second = capture_for_editing(second_region);
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(wait_until([&] { return window_title(main) != L"Lumiwren"; }, SHOW_TIMEOUT_MS));
+    pump_for(1500);  // beyond the autosave's quiet second
+    EXPECT_EQ(read_file(history_dir() / (*first + ".png")), first_png) << "the first entry's image changed";
+    EXPECT_TRUE(read_png_file(history_dir() / (*first + ".thumb.png")));
+    EXPECT_TRUE(same_image(read_png_file(history_dir() / (*second + ".png")), pattern_crop(second_region)));
+}
+
+TEST_F(Editor, AStartWithAPngOpensItUnderItsName) {
+    const fs::path picture = dirs.root / L"Bild mit Ä.png";
+    ASSERT_TRUE(write_png(picture, pattern_crop(REGION)).ok());
+    start({picture.wstring()});
+    ASSERT_TRUE(wait_main_visible(true));
+    EXPECT_TRUE(wait_until([&] { return window_title(main) == L"Bild mit \u00C4.png \u2013 Lumiwren"; }, 5000))
+        << "title: " << testing::PrintToString(window_title(main));
+}
+
+TEST_F(Editor, ClosingHidesTheWindowAndTheProgramGoesOn) {
+    start({});
+    ASSERT_TRUE(wait_main_visible(true));
+    ASSERT_TRUE(post_message(main, WM_CLOSE));
+    EXPECT_TRUE(wait_main_visible(false)) << "the window stayed";
+    pump_for(1500);
+    EXPECT_TRUE(process().is_running()) << "closing ended the program";
+    EXPECT_TRUE(IsWindow(tray));
+    tray_command(TrayCommand::ShowEditor);
+    EXPECT_TRUE(wait_main_visible(true)) << "the tray could not bring it back";
+}
+
+TEST_F(Editor, TrayQuitEndsTheProgramWithTheEntrysFilesComplete) {
+    start({L"--background"});
+    std::optional<std::string> id = capture_for_editing(REGION);
+    ASSERT_TRUE(id);
+    ASSERT_TRUE(wait_main_visible(true));
+    tray_command(TrayCommand::Quit);
+    const std::optional<DWORD> code = wait_exit(process(), 5000);
+    ASSERT_TRUE(code) << "Quit did not end the program";
+    EXPECT_EQ(*code, 0u);
+    EXPECT_TRUE(same_image(read_png_file(history_dir() / (*id + ".png")), pattern_crop(REGION)));
+    EXPECT_TRUE(read_png_file(history_dir() / (*id + ".thumb.png")));
+}
+
+TEST_F(Editor, ABackgroundStartStaysHiddenUntilShowEditor) {
+    start({L"--background"});
+    pump_for(1500);
+    EXPECT_FALSE(main_visible());
+    tray_command(TrayCommand::ShowEditor);
+    EXPECT_TRUE(wait_main_visible(true));
+}
+
+}  // namespace
