@@ -3,6 +3,7 @@
 // grabs (kept in <build>/e2e-shots for a person to look at) and the history folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <fstream>
@@ -97,13 +98,25 @@ bool send_inputs(std::vector<INPUT> inputs) {
     return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
 }
 
-void click_at(HWND window, POINT client, DWORD down, DWORD up) {
+// The window in front first: ImGui's Windows backend reads the pointer only for the foreground window, and Wine's
+// tray balloon may have taken the foreground meanwhile.
+void move_to(HWND window, POINT client) {
+    SetForegroundWindow(window);
     POINT screen = client;
     ClientToScreen(window, &screen);
     ASSERT_TRUE(send_inputs({mouse_input(screen, 0)}));
-    pump_for(150);
+    pump_for(120);
+}
+
+void click_at(HWND window, POINT client, DWORD down, DWORD up) {
+    SetForegroundWindow(window);
+    POINT screen = client;
+    ClientToScreen(window, &screen);
+    // Each step gets time for a frame of its own: a press and release inside one frame would be no click.
+    ASSERT_TRUE(send_inputs({mouse_input(screen, 0)}));
+    pump_for(300);
     ASSERT_TRUE(send_inputs({mouse_input(screen, down)}));
-    pump_for(80);
+    pump_for(250);
     ASSERT_TRUE(send_inputs({mouse_input(screen, up)}));
     pump_for(400);
 }
@@ -205,10 +218,10 @@ TEST_P(Pages, StripShowsTheHistoryAndDeletesAnEntryFromItsMenu) {
     click_at(window, cell, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
     const std::optional<RgbaBitmap> menu = grab_client(window, shot("strip-menu"));
     ASSERT_TRUE(menu);
-    // Delete is the menu's only red text.
+    // Delete is the menu's only red text; the menu opens at the pointer (the pen colour swatch above is red too).
     LONG sum_x = 0, sum_y = 0, n = 0;
-    for (LONG y = 0; y < LONG(menu->height); ++y)
-        for (LONG x = 0; x < LONG(menu->width); ++x)
+    for (LONG y = std::max<LONG>(cell.y - 40, 0); y < LONG(menu->height); ++y)
+        for (LONG x = std::max<LONG>(cell.x - 220, 0); x < LONG(menu->width); ++x)
             if (color_near(&menu->pixels[(size_t(y) * menu->width + size_t(x)) * 4], DELETE_RGB, 30)) {
                 sum_x += x;
                 sum_y += y;
@@ -246,13 +259,6 @@ std::optional<std::array<uint8_t, 3>> pixel_at(HWND window, POINT at, const std:
     return std::array<uint8_t, 3>{p[0], p[1], p[2]};
 }
 
-void move_to(HWND window, POINT client) {
-    POINT screen = client;
-    ClientToScreen(window, &screen);
-    ASSERT_TRUE(send_inputs({mouse_input(screen, 0)}));
-    pump_for(120);
-}
-
 TEST(Interface, ChoosingDeutschInTheLanguageMenuIsSavedAndShown) {
     TempDirs dirs;
     Launched app = launch({}, dirs);
@@ -265,9 +271,10 @@ TEST(Interface, ChoosingDeutschInTheLanguageMenuIsSavedAndShown) {
     ASSERT_TRUE(menu);
     // The drop-down's right edge: where its fill ends along a line through its rows.
     const auto at = [&](LONG x, LONG y) { return &menu->pixels[(size_t(y) * menu->width + size_t(x)) * 4]; };
-    const std::array<uint8_t, 3> fill{at(12, 41)[0], at(12, 41)[1], at(12, 41)[2]};
-    LONG right = 12;
-    while (right + 1 < LONG(menu->width) && color_near(at(right + 1, 41), fill, 2)) ++right;
+    // Its fill from its left padding, then along its top padding to its right edge.
+    const std::array<uint8_t, 3> fill{at(13, 60)[0], at(13, 60)[1], at(13, 60)[2]};
+    LONG right = 13;
+    while (right + 1 < LONG(menu->width) && color_near(at(right + 1, 43), fill, 2)) ++right;
     ASSERT_GT(right, 200) << "no drop-down under the Menu button";
 
     // Hovering down the rows until the Language submenu shows beside the drop-down.

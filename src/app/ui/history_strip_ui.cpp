@@ -20,6 +20,7 @@ constexpr ImU32 SHADOW = IM_COL32(0, 0, 0, 30);
 constexpr float CELL_GAP_PT = 10;
 constexpr float DATE_PT = 11.5f;
 constexpr float STRIP_SCROLLBAR_PT = 4;
+constexpr float BACKDROP_GROW_PT = 4;
 
 struct StripFrame {
     std::optional<HistoryId> open_id;
@@ -53,7 +54,7 @@ void history_strip_item(const HistoryId& id, StripFrame& frame, App& app, AppCon
     const bool is_open = frame.open_id == id;
     ImDrawList* draw = ImGui::GetWindowDrawList();
     const ImVec2 area_max(min.x + pt(STRIP_CELL_W_PT), min.y + pt(STRIP_IMAGE_H_PT));
-    const ImVec2 grow = pt(4, 4);
+    const ImVec2 grow = pt(BACKDROP_GROW_PT, BACKDROP_GROW_PT);
     if (is_open || hovered)
         draw->AddRectFilled(ImVec2(min.x - grow.x, min.y - grow.y), ImVec2(area_max.x + grow.x, area_max.y + grow.y),
                             is_open ? ACCENT : BORDER_COLOR, pt(7));
@@ -108,20 +109,25 @@ void history_strip_ui(App& app, AppContext& ctx, HistoryStripActions& actions) {
     // The copy keeps this frame's cells stable whatever the actions do to the list.
     const std::vector<HistoryId> ids = app.history_ids;
 
-    // No vertical range at all: the strip scrolls sideways only, its bar shown while the cells overflow. The bar
-    // is thin enough to fit below the cells in the panel's 102 pt.
+    // The scroll area reaches 4 pt into the panel's margins, so the backdrop around a cell is not cut at its edge;
+    // its padding puts the cells back where the margins say. No vertical range at all: it scrolls sideways only,
+    // its bar shown while the cells overflow, thin enough to lie below the cells.
+    const float reach = pt(BACKDROP_GROW_PT);
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const ImVec2 avail = ImGui::GetContentRegionAvail();
+    ImGui::SetCursorScreenPos(ImVec2(at.x - reach, at.y - reach));
     ImGui::SetNextWindowContentSize(ImVec2(0, 1));
     ImGui::PushStyleVar(ImGuiStyleVar_ScrollbarSize, pt(STRIP_SCROLLBAR_PT));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-    ImGui::BeginChild("##recent-strip", ImVec2(0, 0), false, ImGuiWindowFlags_HorizontalScrollbar);
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(pt(CELL_GAP_PT), ImGui::GetStyle().ItemSpacing.y));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(reach, reach));
+    ImGui::BeginChild("##recent-strip", ImVec2(avail.x + 2 * reach, avail.y + 2 * reach), false,
+                      ImGuiWindowFlags_HorizontalScrollbar | ImGuiWindowFlags_AlwaysUseWindowPadding);
+    // Only the area itself: its menus keep the style's padding and bars.
+    ImGui::PopStyleVar(2);
     for (size_t i = 0; i < ids.size(); ++i) {
-        if (i > 0) ImGui::SameLine();
+        if (i > 0) ImGui::SameLine(0, pt(CELL_GAP_PT));
         history_strip_item(ids[i], frame, app, ctx, actions);
     }
-    ImGui::PopStyleVar();
     ImGui::EndChild();
-    ImGui::PopStyleVar(2);
 }
 
 void history_strip_ui(App& app, AppContext& ctx) {

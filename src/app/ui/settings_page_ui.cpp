@@ -17,6 +17,8 @@ namespace {
 
 constexpr ImU32 SECTION = IM_COL32(0, 122, 127, 255);
 constexpr ImU32 RECORDING_FILL = IM_COL32(224, 244, 245, 255);
+constexpr ImU32 FIELD_FILL = IM_COL32(244, 245, 247, 255);
+constexpr ImU32 FIELD_HOVER = IM_COL32(232, 234, 238, 255);
 constexpr float NAME_CELL_PT = 170;
 constexpr float KEY_BOX_MIN_PT = 170;
 
@@ -166,6 +168,12 @@ void done_button(App& app, AppContext& ctx, bool& close) {
 }  // namespace
 
 void settings_page_ui(App& app, AppContext& ctx, bool& close) {
+    // Boxes, radio buttons and number fields drawn framed: the dialog's own fill would hide them when empty.
+    ImGui::PushStyleColor(ImGuiCol_FrameBg, FIELD_FILL);
+    ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, FIELD_HOVER);
+    ImGui::PushStyleColor(ImGuiCol_FrameBgActive, FIELD_HOVER);
+    ImGui::PushStyleColor(ImGuiCol_Border, BORDER_COLOR);
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
     ImGui::Dummy(ImVec2(pt(SETTINGS_PAGE_WIDTH_PT), 0));
     label_item(heading_text(tr("Einstellungen", "Settings")));
     vertical_space(pt(10));
@@ -209,6 +217,9 @@ void settings_page_ui(App& app, AppContext& ctx, bool& close) {
     settings_row_history_max(settings);
     vertical_space(pt(14));
     done_button(app, ctx, close);
+
+    ImGui::PopStyleVar();
+    ImGui::PopStyleColor(4);
 
     // The pickers run their own message loop: only after the whole page is drawn.
     if (autosave_pick && ctx.host.pick_folder_dialog)

@@ -1,5 +1,7 @@
 // The strip's actions on a real history folder: open, copy, save as, show in folder and delete, with the open
 // document and its pictures.
+#include <imgui_internal.h>
+
 #include <gtest/gtest.h>
 
 #include "../app_fixture.h"
@@ -109,6 +111,43 @@ TEST_F(StripActions, CopyOfAnotherEntryOpensItFirstAndShowInFolderRevealsItsImag
     ASSERT_EQ(sys.copied.size(), 1u);
     EXPECT_EQ(sys.copied[0].width, 64u);
     EXPECT_EQ(revealed, std::vector<fs::path>{history_png_path(NEW)});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StripActions, DeleteFromTheContextMenuInWholeFrames) {
+    seed({OLD, MID, NEW});
+    ImGuiIO& io = ImGui::GetIO();
+    const auto frames = [&](ImVec2 at, int button, int count) {
+        for (int i = 0; i < count; ++i) {
+            io.MousePos = at;
+            for (int b = 0; b < 2; ++b) io.MouseDown[b] = b == button;
+            frame();
+        }
+    };
+    frames(ImVec2(-FLT_MAX, -FLT_MAX), -1, 3);
+    // The strip's cells: 10 from the left, 8 below the panel's top, which lies 118 above the bottom bar.
+    const ImGuiWindow* bar = nullptr;
+    for (ImGuiWindow* window : GImGui->Windows)
+        if (std::string_view(window->Name).find("##bottom") != std::string_view::npos) bar = window;
+    ASSERT_NE(bar, nullptr);
+    const ImVec2 cell(10 + 160 + 75, bar->Pos.y - 118 + 8 + 40);
+    frames(cell, -1, 2);
+    frames(cell, 1, 1);
+    frames(cell, -1, 3);
+    const ImGuiWindow* menu = nullptr;
+    for (ImGuiWindow* window : GImGui->Windows)
+        if ((window->Flags & ImGuiWindowFlags_Popup) && window->Active) menu = window;
+    ASSERT_NE(menu, nullptr) << "no context menu";
+    const ImVec2 remove(menu->Pos.x + 40, menu->Pos.y + menu->Size.y - menu->WindowPadding.y - 6);
+    frames(remove, -1, 2);
+    frames(remove, 0, 2);
+    frames(remove, -1, 2);
+    io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+    EXPECT_FALSE(on_disk(MID));
+    EXPECT_EQ(app->history_ids, (std::vector<HistoryId>{NEW, OLD}));
 }
 
 }  // namespace
