@@ -279,22 +279,26 @@ TEST(Interface, ChoosingDeutschInTheLanguageMenuIsSavedAndShown) {
 
     // Hovering down the rows until the Language submenu shows beside the drop-down.
     const POINT probe{right + 40, 0};
-    std::optional<LONG> first, last;
-    for (LONG y = 45; y < 700 && !(first && !last); y += 4) {
+    std::optional<LONG> first;
+    for (LONG y = 45; y < 700 && !first; y += 4) {
         move_to(window, {60, y});
         const auto beside = pixel_at(window, {probe.x, y}, "menu-probe");
         ASSERT_TRUE(beside);
-        const bool open = color_near(beside->data(), fill, 2);
-        if (open && !first) first = y;
-        if (!open && first) last = y - 4;
+        if (color_near(beside->data(), fill, 2)) first = y;
     }
     ASSERT_TRUE(first) << "no Language submenu";
-    const LONG row = last ? *last - *first + 4 : 20;
-    const LONG y_lang = *first + row / 2;
-    move_to(window, {right + 30, y_lang});
-    (void)grab_client(window, "menu-language-en");
-    move_to(window, {right + 30, y_lang + row + 4});
-    click_at(window, {right + 30, y_lang + row + 4}, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+    // Into the submenu along the Language row; its three rows fill it evenly, Deutsch in the middle.
+    move_to(window, {probe.x, *first});
+    const std::optional<RgbaBitmap> open = grab_client(window, "menu-language-en");
+    ASSERT_TRUE(open);
+    expect_like_reference(*open, "menu-language-en");
+    const auto fill_at = [&](LONG y) {
+        return color_near(&open->pixels[(size_t(y) * open->width + size_t(probe.x)) * 4], fill, 2);
+    };
+    LONG top = *first, bottom = *first;
+    while (top > 0 && fill_at(top - 1)) --top;
+    while (bottom + 1 < LONG(open->height) && fill_at(bottom + 1)) ++bottom;
+    click_at(window, {probe.x, (top + bottom) / 2}, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
 
     const fs::path settings = dirs.appdata / "Lumiwren" / "settings.json";
     EXPECT_TRUE(wait_until(
@@ -327,7 +331,10 @@ TEST(Interface, ChangeRecordsANewScreenshotShortcutThatThenOpensTheOverlay) {
     while (y + 1 < LONG(page->height) && color_near(at(change_x, y), fill, 3)) ++y;
     ASSERT_LT(y, top + 200) << "no Change button";
     click_at(window, {change_x + 10, y + 12}, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
-    (void)grab_client(window, "settings-armed-en");
+    park_mouse();
+    const std::optional<RgbaBitmap> armed = grab_client(window, "settings-armed-en");
+    ASSERT_TRUE(armed);
+    expect_like_reference(*armed, "settings-armed-en");
 
     ASSERT_TRUE(send_key_chord('K', MOD_CONTROL | MOD_SHIFT));
     const fs::path settings = dirs.appdata / "Lumiwren" / "settings.json";
