@@ -35,13 +35,19 @@ struct TextureApi {
 class OwnedTexture {
 public:
     OwnedTexture() = default;
-    OwnedTexture(ImTextureID id, const TextureApi* api) : id_(id), api_(api) {}
-    OwnedTexture(OwnedTexture&& other) noexcept : id_(other.id_), api_(other.api_) { other.id_ = nullptr; }
+    OwnedTexture(ImTextureID id, const TextureApi* api, uint32_t width = 0, uint32_t height = 0)
+        : id_(id), api_(api), width_(width), height_(height) {}
+    OwnedTexture(OwnedTexture&& other) noexcept
+        : id_(other.id_), api_(other.api_), width_(other.width_), height_(other.height_) {
+        other.id_ = nullptr;
+    }
     OwnedTexture& operator=(OwnedTexture&& other) noexcept {
         if (this != &other) {
             reset();
             id_ = other.id_;
             api_ = other.api_;
+            width_ = other.width_;
+            height_ = other.height_;
             other.id_ = nullptr;
         }
         return *this;
@@ -51,6 +57,9 @@ public:
     ~OwnedTexture() { reset(); }
 
     ImTextureID get() const { return id_; }
+    // The uploaded image's size in pixels; 0 when the maker did not say.
+    uint32_t width() const { return width_; }
+    uint32_t height() const { return height_; }
     explicit operator bool() const { return id_ != nullptr; }
     void reset() {
         if (id_ && api_ && api_->release) api_->release(id_);
@@ -60,6 +69,7 @@ public:
 private:
     ImTextureID id_ = nullptr;
     const TextureApi* api_ = nullptr;
+    uint32_t width_ = 0, height_ = 0;
 };
 
 // The system services of the editor. Every member is set by whoever builds the context; tests set fakes.
@@ -107,6 +117,11 @@ struct AppHost {
     std::function<bool(std::chrono::milliseconds timeout)> wait_for_capture_results;
     // The embedded 256 × 256 logo, decoded; none when it cannot be.
     std::function<std::optional<RgbaBitmap>()> logo_image;
+    // The Windows user-interface language id (the language menu's automatic row) and the default folders of the
+    // folder rows and pickers. Unset: English, and no default folder.
+    std::function<uint16_t()> user_ui_language;
+    std::function<std::filesystem::path()> default_picture_dir;
+    std::function<std::filesystem::path()> default_video_dir;
 };
 
 // The GUI context of one frame: what the shell reports, what the editor asks of it, and the services.
@@ -123,7 +138,7 @@ struct AppContext {
     OwnedTexture upload_texture(const std::string& name, const RgbaBitmap& image, bool premultiply = false) const {
         if (!textures.upload || image.width == 0 || image.height == 0) return {};
         return OwnedTexture(textures.upload(name, image.width, image.height, image.pixels.data(), premultiply),
-                            &textures);
+                            &textures, image.width, image.height);
     }
     void command(ViewportCommand c) { commands.push_back(c); }
     void repaint(std::chrono::nanoseconds delay = {}) const {

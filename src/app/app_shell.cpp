@@ -27,6 +27,7 @@
 #include "tray/tray_window.h"
 #include "winsys/clipboard.h"
 #include "winsys/desktop.h"
+#include "winsys/folders.h"
 #include "winsys/open_dialog.h"
 #include "winsys/registry.h"
 #include "winsys/save_dialog.h"
@@ -134,6 +135,9 @@ AppHost windows_host(ShellContext& shell) {
     host.stop_recording_and_wait = stop_recording_and_wait;
     host.wait_for_capture_results = wait_for_capture_workers;
     host.logo_image = embedded_logo;
+    host.user_ui_language = [] { return static_cast<uint16_t>(GetUserDefaultUILanguage()); };
+    host.default_picture_dir = default_picture_dir;
+    host.default_video_dir = default_video_dir;
     return host;
 }
 

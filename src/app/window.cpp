@@ -119,9 +119,23 @@ void modal_layer(int index, bool on_top, AppContext& ctx, const std::function<vo
     ImGui::PopStyleVar(2);
 }
 
+// Settings lowest, then the error, About on top: an error that arrives while the settings page is open is seen
+// above it and takes the keys until it is closed.
 void dialogs(App& app, AppContext& ctx) {
-    const bool about_on_top = !app.settings_open;
-    const bool error_on_top = about_on_top && !app.about_open;
+    const bool error_on_top = !app.about_open;
+    const bool settings_on_top = error_on_top && !app.error_message;
+    if (app.settings_open) {
+        bool close = false;
+        modal_layer(
+            2, settings_on_top, ctx, [&](bool& c) { settings_modal_content(app, ctx, c); }, close);
+        if (close) {
+            if (app.recording_hotkey) {
+                if (ctx.host.set_hook_mode) ctx.host.set_hook_mode(HOOK_MODE_IDLE);
+                app.recording_hotkey.reset();
+            }
+            app.settings_open = false;
+        }
+    }
     if (app.error_message) {
         const std::string message = *app.error_message;
         bool close = false;
@@ -132,20 +146,8 @@ void dialogs(App& app, AppContext& ctx) {
     if (app.about_open) {
         bool close = false;
         modal_layer(
-            1, about_on_top, ctx, [&](bool& c) { about_modal_content(app, ctx, c); }, close);
+            1, true, ctx, [&](bool& c) { about_modal_content(app, ctx, c); }, close);
         if (close) app.about_open = false;
-    }
-    if (app.settings_open) {
-        bool close = false;
-        modal_layer(
-            2, true, ctx, [&](bool& c) { settings_modal_content(app, ctx, c); }, close);
-        if (close) {
-            if (app.recording_hotkey) {
-                if (ctx.host.set_hook_mode) ctx.host.set_hook_mode(HOOK_MODE_IDLE);
-                app.recording_hotkey.reset();
-            }
-            app.settings_open = false;
-        }
     }
 }
 

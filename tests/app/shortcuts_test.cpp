@@ -200,10 +200,10 @@ TEST_F(Shortcuts, SpaceHeld) {
     EXPECT_FALSE(app->space_held);
 }
 
-TEST_F(Shortcuts, ShortcutsStillActBehindTheErrorDialog) {
+TEST_F(Shortcuts, ShortcutsRestBehindTheErrorDialog) {
     app->selected = item_id;
     app->error_message = "shown";
     keys({vk::DELETE_KEY});
-    EXPECT_TRUE(app->document->items.empty());
+    EXPECT_EQ(app->document->items.size(), 1u);
     EXPECT_TRUE(app->error_message);
 }

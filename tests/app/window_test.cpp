@@ -1,3 +1,5 @@
+#include <imgui_internal.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -121,13 +123,17 @@ TEST_F(AppTest, TheKeyThatClosesADialogBelongsToIt) {
     ctx.input.key_presses = {RETURN, ESCAPE};
     frame();
     EXPECT_FALSE(app->error_message);
-    EXPECT_TRUE(app->crop_frame) << "the second key, Escape, reached the shortcuts and reset the crop frame";
+    EXPECT_FALSE(app->crop_frame) << "the second key, Escape, reached the shortcuts behind the dialog";
 }
 
 TEST_F(AppTest, OnlyTheTopDialogTakesKeys) {
     app->error_message = "below";
     app->about_open = true;
     ctx.input.key_presses = {RETURN};
+    frame();
+    EXPECT_TRUE(app->about_open) << "Enter is no key of the About dialog";
+    EXPECT_TRUE(app->error_message) << "and the error dialog below it does not see it";
+    ctx.input.key_presses = {ESCAPE};
     frame();
     EXPECT_FALSE(app->about_open);
     EXPECT_TRUE(app->error_message) << "the error dialog lies below and waits";
@@ -142,6 +148,19 @@ TEST_F(AppTest, ClosingSettingsEndsAHotkeyRecording) {
     const Hotkey before = app->settings.hotkey_scroll;
     ctx.input.key_presses = {ESCAPE};
     frame();
+    EXPECT_TRUE(app->settings_open) << "Escape belongs to the recording";
+    frame();  // an auto-sized dialog has its size from its second frame on
+    // Done: 90 × 30 at the right end of the page's last row, inside the dialog's padding of 20 × 18.
+    const ImGuiWindow* dialog = ImGui::FindWindowByName("##dialog-2");
+    ASSERT_NE(dialog, nullptr);
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = ImVec2(dialog->Pos.x + dialog->Size.x - 20 - 45, dialog->Pos.y + dialog->Size.y - 18 - 15);
+    frame();
+    io.MouseDown[0] = true;
+    frame();
+    io.MouseDown[0] = false;
+    frame();
+    io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
     EXPECT_FALSE(app->settings_open);
     EXPECT_FALSE(app->recording_hotkey);
     EXPECT_EQ(sys.hook_modes, std::vector<uint8_t>{0});

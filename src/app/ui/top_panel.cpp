@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/ui/main_menu.h"
 #include "app/ui/options_bar.h"
 #include "app/ui/tool_row.h"
 #include "app/ui/toolbar.h"
@@ -50,11 +51,13 @@ bool store_bar_width(std::map<std::pair<uint8_t, uint8_t>, float>& widths, uint8
     return changed;
 }
 
-void main_menu_button(Row& row, App& app, AppContext&) {
+void main_menu_button(Row& row, App& app, AppContext& ctx) {
     RichLabel content = app.logo && *app.logo
                             ? RichLabel{{LabelRun{"", FontFamily::Proportional, 24, WHITE, 0, app.logo->get()}}}
                             : icon_label("\uE700", "", TEXT_COLOR);
-    rich_button(row, "menu", content, ButtonLook{std::nullopt, {36, 30}, true, false, tr("Menü", "Menu")});
+    const bool clicked =
+        rich_button(row, "menu", content, ButtonLook{std::nullopt, {36, 30}, true, false, tr("Menü", "Menu")});
+    main_menu_popup(app, ctx, clicked);
 }
 
 void top_bar_ui(Row& row, App& app, AppContext& ctx, uint8_t step) {

@@ -23,9 +23,12 @@ struct Substitute {
 // Readable stand-ins for the icon font's private-use glyphs (missing under Wine or on a stripped Windows).
 constexpr Substitute SUBSTITUTES[] = {
     {0xE700, U"\u2261", "="},        // menu
+    {0xE70D, U"\u2304\u25BE", "v"},  // chevron down: hide the strip
+    {0xE70E, U"\u2303\u25B4", "^"},  // chevron up: show the strip
     {0xE712, U"\u2026", "..."},      // more
     {0xE713, U"\u2699", "*"},        // settings
     {0xE714, U"\u25B6", "V"},        // video
+    {0xE71F, U"\u2212", "-"},        // zoom out
     {0xE722, U"\u25C9", "S"},        // screenshot
     {0xE72A, U"\u2192", "A"},        // arrow
     {0xE72E, U"\u2913\u21D3", "B"},  // bake in
@@ -34,16 +37,21 @@ constexpr Substitute SUBSTITUTES[] = {
     {0xE73E, U"\u2713", "OK"},       // apply
     {0xE74D, U"\u2715\u00D7", "x"},  // delete
     {0xE74E, U"\u2193", "S"},        // save
+    {0xE765, U"\u2328", "K"},        // keyboard
     {0xE76D, U"\u270E", "P"},        // pen
     {0xE7A6, U"\u21B7", ">"},        // redo
     {0xE7A7, U"\u21B6", "<"},        // undo
     {0xE7A8, U"\u2317#", "C"},       // crop
     {0xE7E6, U"\u2592", "M"},        // highlight
+    {0xE7E8, U"\u23FB\u2715", "Q"},  // power: quit
+    {0xE8A3, U"+", "+"},             // zoom in
     {0xE8B0, U"\u2196", "V"},        // select
     {0xE8C8, U"\u2750", "C"},        // copy
     {0xE8CB, U"\u2195", "S"},        // scrolling
     {0xE8D2, U"T", "T"},             // text
     {0xE90A, U"\u25AD", "H"},        // callout
+    {0xE946, U"\u2139", "i"},        // info
+    {0xE9A6, U"\u2922\u25A3", "F"},  // fit
     {0xEA3A, U"\u25CB", "E"},        // round box
     {0xEB42, U"\u2591", "B"},        // blur
 };

@@ -1,0 +1,153 @@
+#include "app/ui/settings_page.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "../app_fixture.h"
+#include "ui_lang_scope.h"
+
+namespace {
+
+TEST(SettingsPage, ChangeButtonsWhileASlotIsArmed) {
+    struct Case {
+        std::optional<uint8_t> recording;
+        std::array<bool, 3> shown;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {std::nullopt, {true, true, true}, true},
+        {0, {false, true, true}, false},
+        {1, {true, false, true}, false},
+        {2, {true, true, false}, false},
+    };
+    for (const Case& c : cases) {
+        for (uint8_t slot = 0; slot < 3; ++slot)
+            EXPECT_EQ(change_button_shown(c.recording, slot), c.shown[slot]) << int(slot);
+        EXPECT_EQ(change_button_enabled(c.recording), c.enabled);
+    }
+}
+
+TEST(SettingsPage, EscapeClosesOnlyWhileNothingIsArmed) {
+    struct Case {
+        std::optional<uint8_t> recording;
+        bool done, escape, closes;
+    };
+    const Case cases[] = {
+        {std::nullopt, false, false, false},
+        {std::nullopt, true, false, true},
+        {std::nullopt, false, true, true},
+        {1, false, true, false},
+        {1, true, false, true},
+        {0, true, true, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(settings_page_closes(c.recording, c.done, c.escape), c.closes)
+            << c.recording.has_value() << c.done << c.escape;
+}
+
+TEST(SettingsPage, ChangeArmsTheSlotAndTheHooksRecordingMode) {
+    LangScope english(1);
+    FakeSystem sys;
+    AppContext ctx = fake_context(sys);
+    App app;
+    EXPECT_EQ(key_box_text(app, 1), "Shift+Print Screen");
+    arm_hotkey_recording(app, ctx, 1);
+    EXPECT_EQ(app.recording_hotkey, uint8_t{1});
+    EXPECT_EQ(sys.hook_modes, std::vector<uint8_t>{3});
+    EXPECT_EQ(key_box_text(app, 1), "Press a key \u2026 (Esc: cancel)");
+    EXPECT_EQ(key_box_text(app, 2), "Alt+Print Screen");
+    LangScope german(0);
+    EXPECT_EQ(key_box_text(app, 1), "Taste drücken \u2026 (Esc: abbrechen)");
+    EXPECT_EQ(key_box_text(app, 0), "Druck");
+}
+
+TEST(SettingsPage, RegistrySwitchesKeepTheNewStateOnlyWhenTheWriteWorked) {
+    FakeSystem sys;
+    AppContext ctx = fake_context(sys);
+    struct Case {
+        const char* name;
+        bool write_ok;
+        bool on;
+        bool snipping_after, take_print_after, autostart_after;
+    };
+    const Case cases[] = {
+        {"on, written", true, true, true, false, true},
+        {"off, written", true, false, false, true, false},
+        {"on, failed", false, true, false, true, false},
+        {"off, failed", false, false, true, false, true},
+    };
+    for (const Case& c : cases) {
+        App app;
+        app.print_key_snipping = !c.on;
+        app.settings.take_print_key = c.on;
+        app.autostart = !c.on;
+        std::vector<bool> writes;
+        ctx.host.set_print_screen_snipping = [&](bool v) {
+            writes.push_back(v);
+            return c.write_ok;
+        };
+        ctx.host.set_autostart = [&](bool v) {
+            writes.push_back(v);
+            return c.write_ok;
+        };
+        toggle_print_screen_snipping(app, ctx, c.on);
+        toggle_autostart(app, ctx, c.on);
+        EXPECT_EQ(writes, (std::vector<bool>{c.on, c.on})) << c.name;
+        EXPECT_EQ(app.print_key_snipping, c.snipping_after) << c.name;
+        EXPECT_EQ(app.settings.take_print_key, c.take_print_after) << c.name;
+        EXPECT_EQ(app.autostart, c.autostart_after) << c.name;
+    }
+}
+
+TEST(SettingsPage, FolderButtonsShowTheSettingOrTheDefault) {
+    Settings settings;
+    EXPECT_EQ(autosave_folder_shown(settings, "/p/Pictures"), std::filesystem::path("/p/Pictures/Screenshots"));
+    EXPECT_EQ(video_folder_shown(settings, "/p/Videos/Lumiwren"), std::filesystem::path("/p/Videos/Lumiwren"));
+    settings.autosave_dir = "";
+    settings.video_dir = "/v";
+    EXPECT_EQ(autosave_folder_shown(settings, "/p/Pictures"), std::filesystem::path(""));
+    EXPECT_EQ(video_folder_shown(settings, "/p/Videos/Lumiwren"), std::filesystem::path("/v"));
+}
+
+TEST(SettingsPage, VideoPickerStartsInTheFolderOrItsParent) {
+    std::random_device random;
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("lumiwren-settings-test-" + std::to_string(random()));
+    std::filesystem::create_directories(root / "Videos");
+    EXPECT_EQ(video_picker_start(root / "Videos"), root / "Videos");
+    EXPECT_EQ(video_picker_start(root / "Videos" / "Lumiwren"), root / "Videos");
+    EXPECT_EQ(video_picker_start("missing"), std::filesystem::path("missing"));
+    std::filesystem::remove_all(root);
+}
+
+TEST(SettingsPage, ChosenFoldersAndCancelledPickers) {
+    Settings settings;
+    apply_autosave_choice(settings, std::nullopt);
+    apply_video_choice(settings, std::nullopt);
+    EXPECT_FALSE(settings.autosave);
+    EXPECT_FALSE(settings.autosave_dir);
+    EXPECT_FALSE(settings.video_dir);
+    apply_autosave_choice(settings, std::filesystem::path("/shots"));
+    apply_video_choice(settings, std::filesystem::path("/films"));
+    EXPECT_TRUE(settings.autosave);
+    EXPECT_EQ(settings.autosave_dir, std::filesystem::path("/shots"));
+    EXPECT_EQ(settings.video_dir, std::filesystem::path("/films"));
+}
+
+TEST(SettingsPage, NumberFieldsShowStoredValuesInTheirLimits) {
+    EXPECT_EQ(shown_in_limits<uint64_t>(1000, HISTORY_MAX_MIN, HISTORY_MAX_MAX), 500u);
+    EXPECT_EQ(shown_in_limits<uint64_t>(0, HISTORY_MAX_MIN, HISTORY_MAX_MAX), 5u);
+    EXPECT_EQ(shown_in_limits<uint64_t>(60, HISTORY_MAX_MIN, HISTORY_MAX_MAX), 60u);
+    EXPECT_EQ(shown_in_limits<uint32_t>(30, COUNTDOWN_MIN, COUNTDOWN_MAX), 10u);
+}
+
+TEST(SettingsPage, SlotLabelsInBothLanguages) {
+    for (const HotkeySlot& slot : HOTKEY_SLOTS) {
+        EXPECT_FALSE(slot.german.empty());
+        EXPECT_FALSE(slot.english.empty());
+    }
+    EXPECT_EQ(HOTKEY_SLOTS[1].german, "Scrolling-Screenshot");
+}
+
+}  // namespace

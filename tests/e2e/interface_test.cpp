@@ -1,0 +1,355 @@
+// The main window's pages as a user meets them: the welcome page of a first start, the settings page of
+// --settings, and the strip of recent screenshots with its context menu; observed from outside through screen
+// grabs (kept in <build>/e2e-shots for a person to look at) and the history folder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "harness.h"
+#include "images/image_files.h"
+#include "images/png.h"
+
+namespace {
+
+using namespace e2e;
+namespace fs = std::filesystem;
+
+constexpr DWORD SETTLE_MS = 1500;
+constexpr std::array<uint8_t, 3> ACCENT_RGB{0, 150, 155};
+constexpr std::array<uint8_t, 3> DELETE_RGB{198, 40, 40};
+
+// The client area of the window, cut from a grab of the screen saved under name.
+std::optional<RgbaBitmap> grab_client(HWND window, const std::string& name) {
+    const Shot shot = screenshot_png(name);
+    if (!shot.ok()) return std::nullopt;
+    const std::optional<RgbaBitmap> screen = read_png_file(shot.path);
+    if (!screen) return std::nullopt;
+    RECT client{};
+    GetClientRect(window, &client);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    const RECT desk = virtual_screen();
+    RgbaBitmap out{static_cast<uint32_t>(client.right), static_cast<uint32_t>(client.bottom), {}};
+    out.pixels.reserve(size_t{out.width} * out.height * 4);
+    for (LONG y = 0; y < client.bottom; ++y)
+        for (LONG x = 0; x < client.right; ++x) {
+            const LONG sx = origin.x + x - desk.left, sy = origin.y + y - desk.top;
+            if (sx < 0 || sy < 0 || sx >= LONG(screen->width) || sy >= LONG(screen->height)) {
+                out.pixels.insert(out.pixels.end(), {0, 0, 0, 255});
+                continue;
+            }
+            const uint8_t* p = &screen->pixels[(size_t(sy) * screen->width + size_t(sx)) * 4];
+            out.pixels.insert(out.pixels.end(), p, p + 4);
+        }
+    return out;
+}
+
+bool color_near(const uint8_t* p, std::array<uint8_t, 3> rgb, int tolerance) {
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(int(p[c]) - int(rgb[c])) > tolerance) return false;
+    return true;
+}
+
+size_t count_color(const RgbaBitmap& image, std::array<uint8_t, 3> rgb, int tolerance = 4) {
+    size_t n = 0;
+    for (size_t i = 0; i + 3 < image.pixels.size(); i += 4) n += color_near(&image.pixels[i], rgb, tolerance);
+    return n;
+}
+
+// The grab against the kept regression image of that name: at most 1 % of the pixels may differ by more than 24
+// in a channel (font hinting and the cursor's blink may move a few). LW_UPDATE_REFERENCES=1 writes the grab as
+// the new reference instead; a missing reference is written and the test says so.
+void expect_like_reference(const RgbaBitmap& grab, const std::string& name) {
+    const fs::path reference = fs::path(LW_E2E_REFERENCE_DIR) / (name + ".png");
+    const char* update = std::getenv("LW_UPDATE_REFERENCES");
+    const std::optional<RgbaBitmap> kept = read_png_file(reference);
+    if ((update && std::string(update) == "1") || !kept) {
+        fs::create_directories(reference.parent_path());
+        ASSERT_TRUE(write_png(reference, grab).ok());
+        if (!kept) ADD_FAILURE() << "no reference image " << reference << ": written, look at it";
+        return;
+    }
+    ASSERT_EQ(kept->width, grab.width) << name;
+    ASSERT_EQ(kept->height, grab.height) << name;
+    size_t differing = 0;
+    for (size_t i = 0; i + 3 < grab.pixels.size(); i += 4)
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(int(grab.pixels[i + c]) - int(kept->pixels[i + c])) > 24) {
+                ++differing;
+                break;
+            }
+    EXPECT_LE(differing, grab.pixels.size() / 4 / 100) << name << ": " << differing << " pixels differ";
+}
+
+HWND main_window(const TempDirs&) {
+    HWND window = find_window(MAIN_CLASS, L"", START_TIMEOUT_MS);
+    if (!window) return nullptr;
+    if (!wait_until([&] { return IsWindowVisible(window) != FALSE; }, START_TIMEOUT_MS)) return nullptr;
+    SetForegroundWindow(window);
+    pump_for(SETTLE_MS);
+    return window;
+}
+
+bool send_inputs(std::vector<INPUT> inputs) {
+    return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
+}
+
+// The window in front first: ImGui's Windows backend reads the pointer only for the foreground window, and Wine's
+// tray balloon may have taken the foreground meanwhile.
+void move_to(HWND window, POINT client) {
+    SetForegroundWindow(window);
+    POINT screen = client;
+    ClientToScreen(window, &screen);
+    ASSERT_TRUE(send_inputs({mouse_input(screen, 0)}));
+    pump_for(120);
+}
+
+void click_at(HWND window, POINT client, DWORD down, DWORD up) {
+    SetForegroundWindow(window);
+    POINT screen = client;
+    ClientToScreen(window, &screen);
+    // Each step gets time for a frame of its own: a press and release inside one frame would be no click.
+    ASSERT_TRUE(send_inputs({mouse_input(screen, 0)}));
+    pump_for(300);
+    ASSERT_TRUE(send_inputs({mouse_input(screen, down)}));
+    pump_for(250);
+    ASSERT_TRUE(send_inputs({mouse_input(screen, up)}));
+    pump_for(400);
+}
+
+// Settings that fix the interface language; every other key keeps its default.
+void write_language(const TempDirs& dirs, const std::string& lang) {
+    fs::create_directories(dirs.appdata / "Lumiwren");
+    std::ofstream(dirs.appdata / "Lumiwren" / "settings.json") << "{\"lang\": \"" << lang << "\"}";
+}
+
+// The pointer away from every widget, so no hover look lands in a regression image.
+void park_mouse() {
+    const RECT desk = virtual_screen();
+    (void)send_inputs({mouse_input({desk.right - 1, desk.bottom - 1}, 0)});
+    pump_for(200);
+}
+
+// Eight entries, newest first 20250308 … 20250301; the fourth newest has no thumbnail file.
+std::vector<std::string> seed_history(const TempDirs& dirs) {
+    const fs::path folder = dirs.localappdata / "Lumiwren" / "Verlauf";
+    fs::create_directories(folder);
+    std::vector<std::string> ids;
+    for (int day = 8; day >= 1; --day) {
+        const std::string id = "2025030" + std::to_string(day) + "-1" + std::to_string(day) + "0000-000";
+        RgbaBitmap image{320, 180, std::vector<uint8_t>(320 * 180 * 4, 255)};
+        for (size_t i = 0; i < image.pixels.size(); i += 4) {
+            image.pixels[i + 0] = uint8_t(30 * day);
+            image.pixels[i + 1] = uint8_t(200 - 20 * day);
+        }
+        EXPECT_TRUE(save_image_file(image, folder / (id + ".png")).ok());
+        if (ids.size() != 3) {
+            EXPECT_TRUE(save_image_file(image, folder / (id + ".thumb.png")).ok());
+        }
+        ids.push_back(id);
+    }
+    return ids;
+}
+
+class Pages : public testing::TestWithParam<const char*> {
+protected:
+    HWND start(const std::vector<std::wstring>& args) {
+        write_language(dirs, GetParam());
+        app = launch(args, dirs);
+        if (!app.ok()) return nullptr;
+        HWND window = main_window(dirs);
+        park_mouse();
+        return window;
+    }
+    std::string shot(const char* page) const { return std::string(page) + "-" + (GetParam()[0] == 'E' ? "en" : "de"); }
+    TempDirs dirs;
+    Launched app;
+};
+
+TEST_P(Pages, FirstStartShowsTheWelcomePage) {
+    HWND window = start({});
+    ASSERT_NE(window, nullptr) << app.error;
+    const std::optional<RgbaBitmap> client = grab_client(window, shot("welcome"));
+    ASSERT_TRUE(client);
+    // The welcome page's Screenshot button alone is 200 × 46 of ACCENT; the top bar's is far smaller.
+    EXPECT_GT(count_color(*client, ACCENT_RGB), 6000u);
+    expect_like_reference(*client, shot("welcome"));
+}
+
+TEST_P(Pages, SettingsOptionOpensTheSettingsPageOverADimmedWindow) {
+    HWND window = start({L"--settings"});
+    ASSERT_NE(window, nullptr) << app.error;
+    const std::optional<RgbaBitmap> client = grab_client(window, shot("settings"));
+    ASSERT_TRUE(client);
+    // The welcome page's fill (237, 238, 242) under black at alpha 100.
+    const uint8_t* corner = &client->pixels[(size_t(client->height / 2) * client->width + 4) * 4];
+    EXPECT_TRUE(color_near(corner, {144, 145, 147}, 6))
+        << int(corner[0]) << "," << int(corner[1]) << "," << int(corner[2]);
+    expect_like_reference(*client, shot("settings"));
+}
+
+TEST_P(Pages, AFileThatCannotBeOpenedShowsTheErrorDialog) {
+    // A fixed path, so the message is the same in every run.
+    HWND window = start({L"C:\\lumiwren-missing.png"});
+    ASSERT_NE(window, nullptr) << app.error;
+    const std::optional<RgbaBitmap> client = grab_client(window, shot("error"));
+    ASSERT_TRUE(client);
+    // Dimmed behind it, and its OK button in ACCENT.
+    EXPECT_GT(count_color(*client, ACCENT_RGB), 1500u);
+    expect_like_reference(*client, shot("error"));
+}
+
+TEST_P(Pages, StripShowsTheHistoryAndDeletesAnEntryFromItsMenu) {
+    const std::vector<std::string> ids = seed_history(dirs);
+    HWND window = start({});
+    ASSERT_NE(window, nullptr) << app.error;
+    const std::optional<RgbaBitmap> strip = grab_client(window, shot("strip"));
+    ASSERT_TRUE(strip);
+    expect_like_reference(*strip, shot("strip"));
+
+    // The strip lies right above the bottom bar (22 + 3 + 3): cells of 150 × 98, 10 apart, 10 from the left.
+    const SIZE size = client_size(window);
+    const LONG cell_top = size.cy - 28 - 118 + 8;
+    const POINT cell{10 + 3 * 160 + 75, cell_top + 40};
+    click_at(window, cell, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
+    const std::optional<RgbaBitmap> menu = grab_client(window, shot("strip-menu"));
+    ASSERT_TRUE(menu);
+    // Delete is the menu's only red text; the menu opens at the pointer (the pen colour swatch above is red too).
+    LONG sum_x = 0, sum_y = 0, n = 0;
+    for (LONG y = std::max<LONG>(cell.y - 40, 0); y < LONG(menu->height); ++y)
+        for (LONG x = std::max<LONG>(cell.x - 220, 0); x < LONG(menu->width); ++x)
+            if (color_near(&menu->pixels[(size_t(y) * menu->width + size_t(x)) * 4], DELETE_RGB, 30)) {
+                sum_x += x;
+                sum_y += y;
+                ++n;
+            }
+    ASSERT_GT(n, 20) << "no Delete row";
+    click_at(window, {sum_x / n, sum_y / n}, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+
+    const fs::path folder = dirs.localappdata / "Lumiwren" / "Verlauf";
+    EXPECT_TRUE(wait_until([&] { return !fs::exists(folder / (ids[3] + ".png")); }, 3000));
+    for (size_t i = 0; i < ids.size(); ++i)
+        if (i != 3) {
+            EXPECT_TRUE(fs::exists(folder / (ids[i] + ".png"))) << ids[i];
+        }
+    park_mouse();
+    (void)grab_client(window, shot("strip-after-delete"));
+
+    // A narrow window: the texts of the bottom bar give way, the zoom controls stay.
+    ASSERT_TRUE(SetWindowPos(window, nullptr, 0, 0, 560, 640, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE));
+    pump_for(SETTLE_MS);
+    const std::optional<RgbaBitmap> narrow = grab_client(window, shot("bottom-narrow"));
+    ASSERT_TRUE(narrow);
+    expect_like_reference(*narrow, shot("bottom-narrow"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, Pages, testing::Values("En", "De"),
+                         [](const testing::TestParamInfo<const char*>& param) { return std::string(param.param); });
+
+// The client point's colour in a fresh grab.
+std::optional<std::array<uint8_t, 3>> pixel_at(HWND window, POINT at, const std::string& name) {
+    const std::optional<RgbaBitmap> client = grab_client(window, name);
+    if (!client || at.x < 0 || at.y < 0 || at.x >= LONG(client->width) || at.y >= LONG(client->height))
+        return std::nullopt;
+    const uint8_t* p = &client->pixels[(size_t(at.y) * client->width + size_t(at.x)) * 4];
+    return std::array<uint8_t, 3>{p[0], p[1], p[2]};
+}
+
+TEST(Interface, ChoosingDeutschInTheLanguageMenuIsSavedAndShown) {
+    TempDirs dirs;
+    Launched app = launch({}, dirs);
+    ASSERT_TRUE(app.ok()) << app.error;
+    HWND window = main_window(dirs);
+    ASSERT_NE(window, nullptr);
+    // The Menu button is the top bar's first widget: 36 × 30 at the panel's margins (10, 7).
+    click_at(window, {28, 22}, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+    const std::optional<RgbaBitmap> menu = grab_client(window, "menu-en");
+    ASSERT_TRUE(menu);
+    // The drop-down's right edge: where its fill ends along a line through its rows.
+    const auto at = [&](LONG x, LONG y) { return &menu->pixels[(size_t(y) * menu->width + size_t(x)) * 4]; };
+    // Its fill from its left padding, then along its top padding to its right edge.
+    const std::array<uint8_t, 3> fill{at(13, 60)[0], at(13, 60)[1], at(13, 60)[2]};
+    LONG right = 13;
+    while (right + 1 < LONG(menu->width) && color_near(at(right + 1, 43), fill, 2)) ++right;
+    ASSERT_GT(right, 200) << "no drop-down under the Menu button";
+
+    // Hovering down the rows until the Language submenu shows beside the drop-down.
+    const POINT probe{right + 40, 0};
+    std::optional<LONG> first;
+    for (LONG y = 45; y < 700 && !first; y += 4) {
+        move_to(window, {60, y});
+        const auto beside = pixel_at(window, {probe.x, y}, "menu-probe");
+        ASSERT_TRUE(beside);
+        if (color_near(beside->data(), fill, 2)) first = y;
+    }
+    ASSERT_TRUE(first) << "no Language submenu";
+    // Into the submenu along the Language row; its three rows fill it evenly, Deutsch in the middle.
+    move_to(window, {probe.x, *first});
+    const std::optional<RgbaBitmap> open = grab_client(window, "menu-language-en");
+    ASSERT_TRUE(open);
+    expect_like_reference(*open, "menu-language-en");
+    const auto fill_at = [&](LONG y) {
+        return color_near(&open->pixels[(size_t(y) * open->width + size_t(probe.x)) * 4], fill, 2);
+    };
+    LONG top = *first, bottom = *first;
+    while (top > 0 && fill_at(top - 1)) --top;
+    while (bottom + 1 < LONG(open->height) && fill_at(bottom + 1)) ++bottom;
+    click_at(window, {probe.x, (top + bottom) / 2}, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+
+    const fs::path settings = dirs.appdata / "Lumiwren" / "settings.json";
+    EXPECT_TRUE(wait_until(
+        [&] {
+            const std::optional<std::string> text = read_file(settings);
+            return text && text->find("\"lang\": \"De\"") != std::string::npos;
+        },
+        3000));
+    (void)grab_client(window, "welcome-de");
+}
+
+TEST(Interface, ChangeRecordsANewScreenshotShortcutThatThenOpensTheOverlay) {
+    TempDirs dirs;
+    Launched app = launch({L"--settings"}, dirs);
+    ASSERT_TRUE(app.ok()) << app.error;
+    HWND window = main_window(dirs);
+    ASSERT_NE(window, nullptr);
+    const std::optional<RgbaBitmap> page = grab_client(window, "settings-probe");
+    ASSERT_TRUE(page);
+    const auto at = [&](LONG x, LONG y) { return &page->pixels[(size_t(y) * page->width + size_t(x)) * 4]; };
+    // The dialog is 520 pt of content and 20 of padding on each side, centred; its top is where the dimmed
+    // backdrop ends along the middle.
+    const LONG width = LONG(page->width), middle = width / 2;
+    LONG top = 0;
+    while (top + 1 < LONG(page->height) && color_near(at(middle, top), {144, 145, 147}, 8)) ++top;
+    const std::array<uint8_t, 3> fill{at(middle, top + 4)[0], at(middle, top + 4)[1], at(middle, top + 4)[2]};
+    // Slot 0's Change button starts after the 170 pt name cell and the 190 pt key box, 6 pt apart.
+    const LONG change_x = (width - 560) / 2 + 20 + 170 + 6 + 190 + 6 + 6;
+    LONG y = top + 20;
+    while (y + 1 < LONG(page->height) && color_near(at(change_x, y), fill, 3)) ++y;
+    ASSERT_LT(y, top + 200) << "no Change button";
+    click_at(window, {change_x + 10, y + 12}, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+    park_mouse();
+    const std::optional<RgbaBitmap> armed = grab_client(window, "settings-armed-en");
+    ASSERT_TRUE(armed);
+    expect_like_reference(*armed, "settings-armed-en");
+
+    ASSERT_TRUE(send_key_chord('K', MOD_CONTROL | MOD_SHIFT));
+    const fs::path settings = dirs.appdata / "Lumiwren" / "settings.json";
+    EXPECT_TRUE(wait_until(
+        [&] {
+            const std::optional<std::string> text = read_file(settings);
+            return text && text->find("\"vk\": 75,\n    \"ctrl\": true,\n    \"shift\": true") != std::string::npos;
+        },
+        3000));
+    (void)grab_client(window, "settings-recorded-en");
+    // The tray thread registers the new chord on its next tick; the keyboard hook knows it at once.
+    pump_for(500);
+    ASSERT_TRUE(send_key_chord('K', MOD_CONTROL | MOD_SHIFT));
+    EXPECT_TRUE(wait_until([] { return visible_window(OVERLAY_CLASS) != nullptr; }, 5000));
+    ASSERT_TRUE(send_key_chord(VK_ESCAPE));
+}
+
+}  // namespace
