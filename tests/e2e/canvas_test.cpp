@@ -35,39 +35,6 @@ RgbaBitmap pattern() {
     return image;
 }
 
-bool send_inputs(std::vector<INPUT> inputs) {
-    return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
-}
-
-INPUT key_input(WORD vk, bool up) {
-    INPUT input{};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = vk;
-    input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
-    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    return input;
-}
-
-std::optional<RgbaBitmap> clipboard_png() {
-    const UINT format = RegisterClipboardFormatW(L"PNG");
-    if (!IsClipboardFormatAvailable(format) || !OpenClipboard(nullptr)) return std::nullopt;
-    std::optional<RgbaBitmap> image;
-    if (HANDLE data = GetClipboardData(format)) {
-        if (const void* bytes = GlobalLock(data)) {
-            image = read_png({static_cast<const uint8_t*>(bytes), GlobalSize(data)});
-            GlobalUnlock(data);
-        }
-    }
-    CloseClipboard();
-    return image;
-}
-
-void empty_clipboard() {
-    ASSERT_TRUE(wait_until([] { return OpenClipboard(nullptr) != FALSE; }, 2000));
-    EmptyClipboard();
-    CloseClipboard();
-}
-
 // Pixels where a channel differs by more than tolerance, outside the box skipped.
 size_t differing_pixels(const RgbaBitmap& a, const RgbaBitmap& b, int tolerance, std::optional<Box> skip = {}) {
     if (a.width != b.width || a.height != b.height) return SIZE_MAX;
@@ -181,7 +148,7 @@ protected:
         const std::optional<RgbaBitmap> base = read_png_file(history_ / (ENTRY_ID + ".png"));
         EXPECT_TRUE(base) << step;
         if (!base) return items;
-        empty_clipboard();
+        EXPECT_TRUE(empty_clipboard());
         key('C', MOD_CONTROL);
         std::optional<RgbaBitmap> copied;
         EXPECT_TRUE(wait_until([&] { return (copied = clipboard_png()).has_value(); }, STEP_TIMEOUT_MS))

@@ -119,19 +119,6 @@ private:
 
 // --- Input as a user gives it ----------------------------------------------------------------------------------
 
-bool send_inputs(std::vector<INPUT> inputs) {
-    return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
-}
-
-INPUT key_input(WORD vk, bool up) {
-    INPUT input{};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = vk;
-    input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
-    input.ki.dwFlags = (up ? KEYEVENTF_KEYUP : 0) | (vk == VK_SNAPSHOT ? KEYEVENTF_EXTENDEDKEY : 0);
-    return input;
-}
-
 void mouse_to(POINT point) {
     ASSERT_TRUE(send_inputs({mouse_input(point, 0)}));
     POINT now{};
@@ -180,32 +167,6 @@ HWND wait_overlay(DWORD timeout_ms = OVERLAY_TIMEOUT_MS) {
 
 bool wait_overlay_gone(DWORD timeout_ms = OVERLAY_TIMEOUT_MS) {
     return wait_until([] { return FindWindowW(OVERLAY_CLASS.c_str(), nullptr) == nullptr; }, timeout_ms);
-}
-
-void empty_clipboard() {
-    ASSERT_TRUE(wait_until([] { return OpenClipboard(nullptr) != FALSE; }, 2000));
-    EmptyClipboard();
-    CloseClipboard();
-}
-
-std::optional<RgbaBitmap> clipboard_png() {
-    const UINT format = RegisterClipboardFormatW(L"PNG");
-    if (!IsClipboardFormatAvailable(format) || !OpenClipboard(nullptr)) return std::nullopt;
-    std::optional<RgbaBitmap> image;
-    if (HANDLE data = GetClipboardData(format)) {
-        if (const void* bytes = GlobalLock(data)) {
-            image = read_png({static_cast<const uint8_t*>(bytes), GlobalSize(data)});
-            GlobalUnlock(data);
-        }
-    }
-    CloseClipboard();
-    return image;
-}
-
-std::optional<RgbaBitmap> wait_clipboard_png(DWORD timeout_ms = 5000) {
-    std::optional<RgbaBitmap> image;
-    (void)wait_until([&] { return (image = clipboard_png()).has_value(); }, timeout_ms);
-    return image;
 }
 
 // The first difference, or empty when the images are equal.
@@ -266,7 +227,7 @@ protected:
             },
             START_TIMEOUT_MS))
             << "no tray window of the started process";
-        empty_clipboard();
+        EXPECT_TRUE(empty_clipboard());
         mouse_to(OUTSIDE_PATTERN);
         // The keyboard thread installs its hook on its own; give it the moment it takes.
         pump_for(500);

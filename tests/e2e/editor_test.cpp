@@ -91,10 +91,6 @@ private:
     HWND hwnd_ = nullptr;
 };
 
-bool send_inputs(std::vector<INPUT> inputs) {
-    return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
-}
-
 void mouse_to(POINT point) {
     ASSERT_TRUE(send_inputs({mouse_input(point, 0)}));
     POINT now{};
@@ -112,41 +108,6 @@ void drag(POINT from, POINT to) {
     }
     ASSERT_TRUE(send_inputs({mouse_input(to, MOUSEEVENTF_LEFTUP)}));
     pump_for(100);
-}
-
-void empty_clipboard() {
-    ASSERT_TRUE(wait_until([] { return OpenClipboard(nullptr) != FALSE; }, 2000));
-    EmptyClipboard();
-    CloseClipboard();
-}
-
-std::optional<RgbaBitmap> clipboard_png() {
-    const UINT format = RegisterClipboardFormatW(L"PNG");
-    if (!IsClipboardFormatAvailable(format) || !OpenClipboard(nullptr)) return std::nullopt;
-    std::optional<RgbaBitmap> image;
-    if (HANDLE data = GetClipboardData(format)) {
-        if (const void* bytes = GlobalLock(data)) {
-            image = read_png({static_cast<const uint8_t*>(bytes), GlobalSize(data)});
-            GlobalUnlock(data);
-        }
-    }
-    CloseClipboard();
-    return image;
-}
-
-std::optional<RgbaBitmap> wait_clipboard_png(DWORD timeout_ms = 5000) {
-    std::optional<RgbaBitmap> image;
-    (void)wait_until([&] { return (image = clipboard_png()).has_value(); }, timeout_ms);
-    return image;
-}
-
-INPUT key_input(WORD vk, bool up) {
-    INPUT input{};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = vk;
-    input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
-    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    return input;
 }
 
 // Ctrl held across frames, as a person holds it: the editor reads the modifiers of the frame, not of each key.
@@ -258,13 +219,13 @@ constexpr RECT REGION{350, 250, 650, 450};
 
 TEST_F(Editor, EditShowsTheCaptureAndCtrlCCopiesExactlyTheSelection) {
     start({L"--background"});
-    empty_clipboard();
+    EXPECT_TRUE(empty_clipboard());
     std::optional<std::string> id = capture_for_editing(REGION);
     ASSERT_TRUE(id) << "no history entry for the capture";
     ASSERT_TRUE(wait_main_visible(true)) << "Edit did not show the editor";
     // copy_after_capture (on by default) copied already; the editor's own copy must come after an empty clipboard.
     ASSERT_TRUE(wait_clipboard_png());
-    empty_clipboard();
+    EXPECT_TRUE(empty_clipboard());
     pattern.hide();
     pump_for(500);
     Shot shot = screenshot_png("editor_capture_open");
@@ -276,7 +237,7 @@ TEST_F(Editor, EditShowsTheCaptureAndCtrlCCopiesExactlyTheSelection) {
     EXPECT_TRUE(same_image(wait_clipboard_png(), pattern_crop(REGION))) << "Ctrl+C did not copy the selection";
 
     // Typed faster than a frame: Ctrl is released before any frame could run, and it is still a copy.
-    empty_clipboard();
+    EXPECT_TRUE(empty_clipboard());
     ASSERT_TRUE(send_inputs(
         {key_input(VK_CONTROL, false), key_input('C', false), key_input('C', true), key_input(VK_CONTROL, true)}));
     EXPECT_TRUE(same_image(wait_clipboard_png(), pattern_crop(REGION))) << "a quick Ctrl+C was not a copy";

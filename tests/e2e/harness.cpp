@@ -281,6 +281,46 @@ Shot screenshot_png(const std::string& name) {
     return {path, {}};
 }
 
+bool send_inputs(std::vector<INPUT> inputs) {
+    return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
+}
+
+INPUT key_input(WORD vk, bool up) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = vk;
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    return input;
+}
+
+bool empty_clipboard() {
+    if (!wait_until([] { return OpenClipboard(nullptr) != FALSE; }, 2000)) return false;
+    const bool emptied = EmptyClipboard() != FALSE;
+    CloseClipboard();
+    return emptied;
+}
+
+std::optional<RgbaBitmap> clipboard_png() {
+    const UINT format = RegisterClipboardFormatW(L"PNG");
+    if (!IsClipboardFormatAvailable(format) || !OpenClipboard(nullptr)) return std::nullopt;
+    std::optional<RgbaBitmap> image;
+    if (HANDLE data = GetClipboardData(format)) {
+        if (const void* bytes = GlobalLock(data)) {
+            image = read_png({static_cast<const uint8_t*>(bytes), GlobalSize(data)});
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return image;
+}
+
+std::optional<RgbaBitmap> wait_clipboard_png(DWORD timeout_ms) {
+    std::optional<RgbaBitmap> image;
+    (void)wait_until([&] { return (image = clipboard_png()).has_value(); }, timeout_ms);
+    return image;
+}
+
 bool send_key_chord(WORD vk, UINT modifiers) {
     // Keys that live in the extended block report KEYEVENTF_EXTENDEDKEY, as a real keyboard does.
     auto is_extended = [](WORD key) {

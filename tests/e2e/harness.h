@@ -95,6 +95,18 @@ bool send_key_chord(WORD vk, UINT modifiers = 0);
 
 bool post_message(HWND window, UINT message, WPARAM wparam = 0, LPARAM lparam = 0);
 
+// Sends the events in one SendInput call; false when Windows took fewer than were sent.
+bool send_inputs(std::vector<INPUT> inputs);
+// A key going down (or up) as a real keyboard sends it, with its scan code.
+INPUT key_input(WORD vk, bool up);
+
+// Empties the clipboard (waiting up to 2 s for another program to let go of it); false when it could not.
+bool empty_clipboard();
+// The clipboard's registered "PNG" image, decoded; none when there is none.
+std::optional<RgbaBitmap> clipboard_png();
+// clipboard_png once it holds an image, serving this thread's messages meanwhile.
+std::optional<RgbaBitmap> wait_clipboard_png(DWORD timeout_ms = 5000);
+
 // Serves this thread's messages while waiting; false when ready never held within timeout_ms.
 bool wait_until(const std::function<bool()>& ready, DWORD timeout_ms);
 void pump_for(DWORD ms);

@@ -94,10 +94,6 @@ HWND main_window(const TempDirs&) {
     return window;
 }
 
-bool send_inputs(std::vector<INPUT> inputs) {
-    return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
-}
-
 // The window in front first: ImGui's Windows backend reads the pointer only for the foreground window, and Wine's
 // tray balloon may have taken the foreground meanwhile.
 void move_to(HWND window, POINT client) {

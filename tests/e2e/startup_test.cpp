@@ -59,7 +59,6 @@ constexpr std::string_view FIRST_START_SETTINGS = R"({
 // The all-defaults file is 844 bytes; "true" is one byte shorter than "false".
 static_assert(FIRST_START_SETTINGS.size() == 843);
 
-
 bool wait_for_file(const std::filesystem::path& path, DWORD timeout_ms) {
     ULONGLONG deadline = GetTickCount64() + timeout_ms;
     std::error_code ignored;

@@ -28,19 +28,6 @@ const std::string ENTRY_ID = "20250101-120000-000";
 constexpr uint8_t ACCENT[3] = {0, 150, 155};  // the active tool's fill
 constexpr Color BLUE{30, 136, 229, 255};      // a pen swatch that is not the default colour
 
-bool send_inputs(std::vector<INPUT> inputs) {
-    return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
-}
-
-INPUT key_input(WORD vk, bool up) {
-    INPUT input{};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = vk;
-    input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
-    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    return input;
-}
-
 // Pixels where a channel differs by more than tolerance; every pixel when the sizes differ.
 size_t differing_pixels(const RgbaBitmap& a, const RgbaBitmap& b, int tolerance) {
     if (a.width != b.width || a.height != b.height) return size_t{std::max(a.width, b.width)} * a.height;
