@@ -349,3 +349,51 @@ TEST(Interface, ChangeRecordsANewScreenshotShortcutThatThenOpensTheOverlay) {
 }
 
 }  // namespace
+
+TEST_P(Pages, TheMainMenuOpensTheAboutDialog) {
+    HWND window = start({});
+    ASSERT_NE(window, nullptr) << app.error;
+    click_at(window, {28, 22}, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+    const std::optional<RgbaBitmap> menu = grab_client(window, shot("menu"));
+    ASSERT_TRUE(menu);
+    const auto at = [&](LONG x, LONG y) { return &menu->pixels[(size_t(y) * menu->width + size_t(x)) * 4]; };
+    const std::array<uint8_t, 3> fill{at(13, 60)[0], at(13, 60)[1], at(13, 60)[2]};
+    LONG right = 13;
+    while (right + 1 < LONG(menu->width) && color_near(at(right + 1, 43), fill, 2)) ++right;
+    ASSERT_GT(right, 200) << "no drop-down under the Menu button";
+
+    // The Language row is the first whose hover shows its submenu beside the drop-down; About is the next line of
+    // text below that row's label in the menu's picture.
+    const LONG probe_x = right + 40;
+    std::optional<LONG> language;
+    for (LONG y = 45; y < 700 && !language; y += 3) {
+        move_to(window, {60, y});
+        const auto beside = pixel_at(window, {probe_x, y}, "menu-probe");
+        ASSERT_TRUE(beside);
+        if (color_near(beside->data(), fill, 2)) language = y;
+    }
+    ASSERT_TRUE(language) << "no Language row";
+    const auto has_text = [&](LONG y) {
+        for (LONG x = 40; x < 140; ++x)
+            if (at(x, y)[0] < 120) return true;
+        return false;
+    };
+    LONG y = *language;
+    while (y < LONG(menu->height) && !has_text(y)) ++y;
+    while (y < LONG(menu->height) && has_text(y)) ++y;
+    while (y < LONG(menu->height) && !has_text(y)) ++y;
+    const LONG about_top = y;
+    while (y < LONG(menu->height) && has_text(y)) ++y;
+    ASSERT_LT(y, LONG(menu->height)) << "no row below Language";
+    // The first click on the parent menu only closes the open submenu; the second chooses the row.
+    click_at(window, {60, (about_top + y) / 2}, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+    click_at(window, {60, (about_top + y) / 2}, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+    park_mouse();
+    const std::optional<RgbaBitmap> shown = grab_client(window, shot("about"));
+    ASSERT_TRUE(shown);
+    // The window under the dialog is dimmed (black at alpha 100 over the welcome page's fill).
+    const uint8_t* corner = &shown->pixels[(size_t(shown->height / 2) * shown->width + 4) * 4];
+    EXPECT_TRUE(color_near(corner, {144, 145, 147}, 6))
+        << "no dialog over the window: " << int(corner[0]) << "," << int(corner[1]) << "," << int(corner[2]);
+    expect_like_reference(*shown, shot("about"));
+}
