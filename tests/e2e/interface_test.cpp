@@ -397,3 +397,51 @@ TEST_P(Pages, TheMainMenuOpensTheAboutDialog) {
         << "no dialog over the window: " << int(corner[0]) << "," << int(corner[1]) << "," << int(corner[2]);
     expect_like_reference(*shown, shot("about"));
 }
+
+TEST_P(Pages, TheMenuShowsTheLanguageSubmenu) {
+    HWND window = start({});
+    ASSERT_NE(window, nullptr) << app.error;
+    click_at(window, {28, 22}, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+    const std::optional<RgbaBitmap> menu = grab_client(window, shot("menu"));
+    ASSERT_TRUE(menu);
+    const auto at = [&](LONG x, LONG y) { return &menu->pixels[(size_t(y) * menu->width + size_t(x)) * 4]; };
+    const std::array<uint8_t, 3> fill{at(13, 60)[0], at(13, 60)[1], at(13, 60)[2]};
+    LONG right = 13;
+    while (right + 1 < LONG(menu->width) && color_near(at(right + 1, 43), fill, 2)) ++right;
+    ASSERT_GT(right, 200) << "no drop-down under the Menu button";
+    const POINT probe{right + 40, 0};
+    std::optional<LONG> first;
+    for (LONG y = 45; y < 700 && !first; y += 4) {
+        move_to(window, {60, y});
+        const auto beside = pixel_at(window, {probe.x, y}, "menu-probe");
+        ASSERT_TRUE(beside);
+        if (color_near(beside->data(), fill, 2)) first = y;
+    }
+    ASSERT_TRUE(first) << "no Language submenu";
+    move_to(window, {probe.x, *first});
+    const std::optional<RgbaBitmap> open = grab_client(window, shot("menu-language"));
+    ASSERT_TRUE(open);
+    expect_like_reference(*open, shot("menu-language"));
+}
+
+TEST_P(Pages, ChangeArmsASlotOfTheSettingsPage) {
+    HWND window = start({L"--settings"});
+    ASSERT_NE(window, nullptr) << app.error;
+    const std::optional<RgbaBitmap> page = grab_client(window, "settings-probe");
+    ASSERT_TRUE(page);
+    const auto at = [&](LONG x, LONG y) { return &page->pixels[(size_t(y) * page->width + size_t(x)) * 4]; };
+    const LONG width = LONG(page->width), middle = width / 2;
+    LONG top = 0;
+    while (top + 1 < LONG(page->height) && color_near(at(middle, top), {144, 145, 147}, 8)) ++top;
+    const std::array<uint8_t, 3> fill{at(middle, top + 4)[0], at(middle, top + 4)[1], at(middle, top + 4)[2]};
+    const LONG change_x = (width - 560) / 2 + 20 + 170 + 6 + 190 + 6 + 6;
+    LONG y = top + 20;
+    while (y + 1 < LONG(page->height) && color_near(at(change_x, y), fill, 3)) ++y;
+    ASSERT_LT(y, top + 200) << "no Change button";
+    click_at(window, {change_x + 10, y + 12}, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+    park_mouse();
+    const std::optional<RgbaBitmap> armed = grab_client(window, shot("settings-armed"));
+    ASSERT_TRUE(armed);
+    expect_like_reference(*armed, shot("settings-armed"));
+    ASSERT_TRUE(send_key_chord(VK_ESCAPE));  // ends the waiting for a chord
+}
