@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
     };
     const auto their_command = [&](const Scene& scene) {
         std::vector<std::string> command = {convert->string(), "-size", size, "-depth", "8", "rgba:" + raw.string()};
-        for (const std::string& piece : scene.mvg) command.insert(command.end(), {"-draw", piece});
+        for (const std::string& part : scene.mvg) command.insert(command.end(), {"-draw", part});
         command.insert(command.end(), {"-depth", "8", "rgba:" + theirs.string()});
         return command;
     };

@@ -8,15 +8,15 @@
 
 namespace {
 
-// Linux caps one argument at 128 KB; pieces stay well below.
-constexpr size_t PIECE_BYTES = 96 * 1024;
+// Linux caps one argument at 128 KB; parts stay well below.
+constexpr size_t PART_BYTES = 96 * 1024;
 
-struct Pieces {
+struct DrawParts {
     std::vector<std::string>& out;
     std::string head;
     std::string current;
     void add(const std::string& text) {
-        if (!current.empty() && current.size() + text.size() > PIECE_BYTES) close();
+        if (!current.empty() && current.size() + text.size() > PART_BYTES) close();
         if (current.empty()) current = head;
         current += text;
     }
@@ -45,13 +45,13 @@ Scene mixed_scene(uint32_t width, uint32_t height, const std::string& font) {
     const float w = static_cast<float>(width), h = static_cast<float>(height);
     Scene scene;
     std::ostringstream mvg;
-    Pieces pieces{scene.mvg, with_text ? "font '" + font + "'\n" : ""};
+    DrawParts parts{scene.mvg, with_text ? "font '" + font + "'\n" : ""};
     auto stroke_style = [&](Color c, float width_px, const char* cap, const char* join) {
         mvg << "push graphic-context\nstroke '" << hex(c) << "' stroke-width " << width_px
             << " fill none stroke-linecap " << cap << " stroke-linejoin " << join << " stroke-miterlimit 4\n";
     };
     for (int i = 0; i < 100; ++i) {
-        pieces.add(mvg.str());
+        parts.add(mvg.str());
         mvg.str("");
         const int kind = i % 10;
         const float x = uniform(100, w - 400), y = uniform(100, h - 300);
@@ -123,8 +123,8 @@ Scene mixed_scene(uint32_t width, uint32_t height, const std::string& font) {
                 << ' ' << box.x1 - 1 << ',' << box.y1 - 1 << "\npop graphic-context\n";
         }
     }
-    pieces.add(mvg.str());
-    pieces.close();
+    parts.add(mvg.str());
+    parts.close();
     return scene;
 }
 
@@ -141,12 +141,12 @@ Scene pen_walk_scene(uint32_t width, uint32_t height, bool marker) {
     const Color color = marker ? Color{255, 220, 0, 120} : Color{200, 30, 30, 255};
     const float stroke = marker ? 24.0f : 6.0f;
     Scene scene;
-    constexpr size_t POINTS_PER_PIECE = 4000;
-    for (size_t first = 0; first + 1 < walk.points.size(); first += POINTS_PER_PIECE) {
+    constexpr size_t POINTS_PER_POLYLINE = 4000;
+    for (size_t first = 0; first + 1 < walk.points.size(); first += POINTS_PER_POLYLINE) {
         std::ostringstream mvg;
         mvg << "stroke '" << hex(color) << "' stroke-width " << stroke << " fill none stroke-linecap "
             << (marker ? "square" : "round") << " stroke-linejoin round polyline";
-        const size_t last = std::min(first + POINTS_PER_PIECE, walk.points.size() - 1);
+        const size_t last = std::min(first + POINTS_PER_POLYLINE, walk.points.size() - 1);
         for (size_t k = first; k <= last; ++k) mvg << ' ' << walk.points[k].x << ',' << walk.points[k].y;
         scene.mvg.push_back(mvg.str() + "\n");
     }

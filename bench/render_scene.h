@@ -6,7 +6,7 @@
 #include "annotation/item.h"
 
 // The scenes of render_bench, built alike in the bench and in its driver: the same shapes as items and as
-// ImageMagick drawing commands, the latter cut into pieces that each fit one -draw argument.
+// ImageMagick drawing commands, the latter cut into parts that each fit one -draw argument.
 struct Scene {
     std::vector<Item> items;
     std::vector<std::string> mvg;

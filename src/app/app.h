@@ -240,7 +240,7 @@ void end_text_edit(App& app);
 void save_image_as(App& app, AppContext& ctx);
 void choose_tool(App& app, Tool tool);
 
-// ---- Per-frame pieces (logic.cpp, shortcuts.cpp) --------------------------------------------------------------
+// ---- Per-frame steps (logic.cpp, shortcuts.cpp) ---------------------------------------------------------------
 void handle_event(App& app, AppContext& ctx, Event& event);
 void keyboard_shortcuts(App& app, AppContext& ctx);
 // Keeps the n newest history entries; the one place where the settings synchronisation prunes the history.

@@ -37,7 +37,7 @@ constexpr size_t DEFLATE_WINDOW = 32768;
 constexpr size_t STRIP_BYTES = size_t{1} << 20;
 constexpr unsigned MAX_THREADS = 8;
 // zlib counts its buffers in 32-bit units.
-constexpr size_t ZLIB_MAX_PIECE = size_t{1} << 30;
+constexpr size_t ZLIB_MAX_SPAN = size_t{1} << 30;
 
 std::string_view out_of_memory_text() {
     return tr("Für das PNG reicht der Arbeitsspeicher nicht.", "There is not enough memory for the PNG.");
@@ -112,18 +112,18 @@ bool encode_strip(const RgbaBitmap& image, Strip& strip, bool last, StripEncoder
     size_t written = head, consumed = 0;
     for (int status = Z_OK; status != Z_STREAM_END;) {
         if (written == chunk.size()) chunk.resize(chunk.size() * 2);
-        const size_t piece = std::min(data_bytes - consumed, ZLIB_MAX_PIECE);
-        const bool final_piece = consumed + piece == data_bytes;
+        const size_t input_bytes = std::min(data_bytes - consumed, ZLIB_MAX_SPAN);
+        const bool final_input = consumed + input_bytes == data_bytes;
         z.next_in = const_cast<Bytef*>(data + consumed);
-        z.avail_in = static_cast<uInt>(piece);
+        z.avail_in = static_cast<uInt>(input_bytes);
         z.next_out = chunk.data() + written;
-        z.avail_out = static_cast<uInt>(std::min(chunk.size() - written, ZLIB_MAX_PIECE));
-        status = deflate(&z, !final_piece ? Z_NO_FLUSH : last ? Z_FINISH : Z_FULL_FLUSH);
+        z.avail_out = static_cast<uInt>(std::min(chunk.size() - written, ZLIB_MAX_SPAN));
+        status = deflate(&z, !final_input ? Z_NO_FLUSH : last ? Z_FINISH : Z_FULL_FLUSH);
         if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) return false;
-        consumed += piece - z.avail_in;
+        consumed += input_bytes - z.avail_in;
         written = static_cast<size_t>(z.next_out - chunk.data());
         // A flush is complete once deflate leaves output space unused.
-        if (!last && final_piece && consumed == data_bytes && z.avail_out != 0) break;
+        if (!last && final_input && consumed == data_bytes && z.avail_out != 0) break;
     }
     chunk.resize(written + 4);
     put_big_endian(&chunk[0], static_cast<uint32_t>(written - 8));

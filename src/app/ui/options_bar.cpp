@@ -71,10 +71,10 @@ void swatch_row(Row& row, App& app, AppContext& ctx, PaletteKind kind, const Ite
 }
 
 // The drag box with " px" and, in the wide form, the 120 pt logarithmic slider after it.
-std::optional<float> slider_row(Row& row, bool wide, float value, const SliderRowSpec& spec) {
-    const float x = spec.base * dpi_scale(system_dpi());
-    const SliderRange range = slider_range(x, spec.divisor, spec.minimum);
-    const std::string_view tooltip = tr(spec.tooltip_de, spec.tooltip_en);
+std::optional<float> slider_row(Row& row, bool wide, float value, const SliderRowSetup& setup) {
+    const float x = setup.base * dpi_scale(system_dpi());
+    const SliderRange range = slider_range(x, setup.divisor, setup.minimum);
+    const std::string_view tooltip = tr(setup.tooltip_de, setup.tooltip_en);
     std::optional<float> result;
     const float frame_height = ImGui::GetFrameHeight();
 
@@ -82,8 +82,8 @@ std::optional<float> slider_row(Row& row, bool wide, float value, const SliderRo
     ImGui::SetCursorScreenPos(row_place(row, ImVec2(pt(DRAG_BOX_WIDTH_PT), frame_height)));
     ImGui::SetNextItemWidth(pt(DRAG_BOX_WIDTH_PT));
     // Per point of pointer movement: ImGui's units are points here (see pt).
-    const float speed = spec.step >= 1 ? 0.3f : 0.1f;
-    if (ImGui::DragFloat("##box", &box, speed, range.box_min, range.box_max, spec.step >= 1 ? "%.0f px" : "%.1f px",
+    const float speed = setup.step >= 1 ? 0.3f : 0.1f;
+    if (ImGui::DragFloat("##box", &box, speed, range.box_min, range.box_max, setup.step >= 1 ? "%.0f px" : "%.1f px",
                          ImGuiSliderFlags_AlwaysClamp))
         result = box;
     item_tooltip(tooltip);
@@ -94,7 +94,7 @@ std::optional<float> slider_row(Row& row, bool wide, float value, const SliderRo
         ImGui::SetNextItemWidth(pt(SLIDER_WIDTH_PT));
         if (ImGui::SliderFloat("##slider", &slider, range.slider_min, range.slider_max, "",
                                ImGuiSliderFlags_Logarithmic | ImGuiSliderFlags_NoRoundToFormat))
-            result = snap_to_step(slider, range.slider_min, range.slider_max, spec.step);
+            result = snap_to_step(slider, range.slider_min, range.slider_max, setup.step);
         item_tooltip(tooltip);
     }
     return result;
@@ -302,9 +302,9 @@ void options_bar_ui(Row& row, App& app, AppContext& ctx) {
     add_separator(row);
     ImGui::PushID("options");
     const bool wide = app.wide_options;
-    const auto width_row = [&](OptionControl control, const SliderRowSpec& spec, float setting) {
+    const auto width_row = [&](OptionControl control, const SliderRowSetup& setup, float setting) {
         const float value = item_value(shown, control).value_or(setting);
-        if (auto changed = slider_row(row, wide, value, spec))
+        if (auto changed = slider_row(row, wide, value, setup))
             apply_change(app, ctx, OptionChange{control, PaletteKind::Pen, 0, *changed, false});
     };
     switch (*tool) {

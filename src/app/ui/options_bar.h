@@ -18,7 +18,7 @@ std::optional<Tool> options_tool(const App& app);
 const Item* selected_item(const App& app);
 PaletteKind palette_of(Tool effective_tool);
 
-struct SliderRowSpec {
+struct SliderRowSetup {
     std::string_view tooltip_de;
     std::string_view tooltip_en;
     float base = 0;
@@ -26,9 +26,9 @@ struct SliderRowSpec {
     float minimum = 0;
     double step = 0;
 };
-inline constexpr SliderRowSpec HIGHLIGHT_WIDTH_ROW{"Breite", "Width", 24, 4, 2, 1.0};
-inline constexpr SliderRowSpec STROKE_WIDTH_ROW{"Strichstärke", "Stroke width", 6, 5, 1, 0.5};
-inline constexpr SliderRowSpec FONT_SIZE_ROW{"Schriftgröße", "Font size", 28, 5, 6, 1.0};
+inline constexpr SliderRowSetup HIGHLIGHT_WIDTH_ROW{"Breite", "Width", 24, 4, 2, 1.0};
+inline constexpr SliderRowSetup STROKE_WIDTH_ROW{"Strichstärke", "Stroke width", 6, 5, 1, 0.5};
+inline constexpr SliderRowSetup FONT_SIZE_ROW{"Schriftgröße", "Font size", 28, 5, 6, 1.0};
 
 // max(dpi / 96, 1); a DPI of 0 (unknown) counts as 96.
 float dpi_scale(uint32_t dpi);

@@ -70,7 +70,7 @@ TEST(OptionsTool, FollowsCropThenTheSelectedKindThenTheTool) {
 TEST(SliderRows, RangesPerDpi) {
     struct Case {
         uint32_t dpi;
-        SliderRowSpec spec;
+        SliderRowSetup setup;
         float box_max, slider_min, slider_max;
     } cases[] = {
         {96, HIGHLIGHT_WIDTH_ROW, 192, 6, 96},    {96, STROKE_WIDTH_ROW, 60, 1.2f, 30},
@@ -79,9 +79,9 @@ TEST(SliderRows, RangesPerDpi) {
         {72, STROKE_WIDTH_ROW, 60, 1.2f, 30},  // below 96 counts as 96
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.dpi << " " << c.spec.tooltip_en);
-        const SliderRange r = slider_range(c.spec.base * dpi_scale(c.dpi), c.spec.divisor, c.spec.minimum);
-        EXPECT_EQ(r.box_min, c.spec.minimum);
+        SCOPED_TRACE(testing::Message() << c.dpi << " " << c.setup.tooltip_en);
+        const SliderRange r = slider_range(c.setup.base * dpi_scale(c.dpi), c.setup.divisor, c.setup.minimum);
+        EXPECT_EQ(r.box_min, c.setup.minimum);
         EXPECT_NEAR(r.box_max, c.box_max, 0.01f);
         EXPECT_NEAR(r.slider_min, c.slider_min, 0.0001f);
         EXPECT_NEAR(r.slider_max, c.slider_max, 0.01f);
