@@ -25,7 +25,7 @@ TEST(CropBounds, RoundsAndClampsToAtLeastOnePixel) {
     struct Case {
         const char* name;
         FRect frame;
-        PixelRect expected;
+        CropBounds expected;
     };
     const Case cases[] = {
         {"halves away from zero", {10.4f, 20.5f, 100.5f, 50.2f}, {10, 21, 101, 50}},
