@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/commands.h"
 #include "app/document_rules.h"
+#include "app/documents.h"
+#include "app/undo.h"
 #include "render/render_items.h"
 #include "settings/ui_lang.h"
 

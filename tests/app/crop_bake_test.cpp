@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "app/commands.h"
 #include "app/document_rules.h"
+#include "app/documents.h"
 #include "docs_fixture.h"
 #include "images/png.h"
 
