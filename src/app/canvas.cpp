@@ -19,13 +19,13 @@
 #include "app/documents.h"
 #include "app/fonts.h"
 #include "app/hits.h"
+#include "app/key_codes.h"
 #include "app/paint_item.h"
 #include "render/font.h"
 #include "render/text.h"
 
 namespace {
 
-constexpr uint32_t VK_ESCAPE_KEY = 0x1B;
 constexpr char TEXT_EDITOR_PREFIX[] = "##text-editor-";
 constexpr ImU32 ACCENT_COLOR = IM_COL32(0, 150, 155, 255);
 constexpr ImU32 WHITE = IM_COL32(255, 255, 255, 255);
@@ -275,7 +275,7 @@ std::string* text_of(Item& item) {
 
 bool take_escape(AppContext& ctx) {
     auto& keys = ctx.input.key_presses;
-    const auto found = std::find(keys.begin(), keys.end(), VK_ESCAPE_KEY);
+    const auto found = std::find(keys.begin(), keys.end(), vk::ESCAPE);
     if (found == keys.end()) return false;
     keys.erase(found);
     return true;

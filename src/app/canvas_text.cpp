@@ -6,14 +6,13 @@
 #include "annotation/text_measure.h"
 #include "app/documents.h"
 #include "app/hits.h"
+#include "app/key_codes.h"
 #include "app/palettes.h"
 #include "app/undo.h"
 #include "render/font.h"
 #include "render/text.h"
 
 namespace {
-
-constexpr uint32_t VK_RETURN_KEY = 0x0D, VK_ESCAPE_KEY = 0x1B;
 
 Color pen_color(const Settings& settings) {
     return PEN_COLORS[std::min<uint64_t>(settings.color, PEN_COLORS.size() - 1)].color;
@@ -108,7 +107,7 @@ float annotation_em_to_imgui() {
 }
 
 bool text_edit_finish_key(const std::vector<uint32_t>& key_presses, bool ctrl) {
-    for (uint32_t vk : key_presses)
-        if (vk == VK_ESCAPE_KEY || (vk == VK_RETURN_KEY && ctrl)) return true;
+    for (uint32_t key : key_presses)
+        if (key == vk::ESCAPE || (key == vk::RETURN && ctrl)) return true;
     return false;
 }

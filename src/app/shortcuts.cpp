@@ -8,23 +8,12 @@
 #include "app/app.h"
 #include "app/commands.h"
 #include "app/documents.h"
+#include "app/tools.h"
 #include "app/undo.h"
-#include "app/window.h"
 
 namespace {
 
 constexpr float ZOOM_STEP = 1.25f;
-
-struct ToolLetter {
-    char letter;
-    Tool tool;
-};
-constexpr ToolLetter TOOL_LETTERS[] = {
-    {'V', Tool::Select},  {'M', Tool::Highlight}, {'P', Tool::Pen},   {'C', Tool::Crop},
-    {'T', Tool::Text},    {'H', Tool::Callout},   {'A', Tool::Arrow}, {'R', Tool::Rect},
-    {'E', Tool::Ellipse}, {'D', Tool::Cover},     {'B', Tool::Blur},
-};
-static_assert(std::size(TOOL_LETTERS) == TOOL_COUNT, "every tool has its letter");
 
 bool suspended(const App& app) {
     const ImGuiIO& io = ImGui::GetIO();
@@ -77,7 +66,20 @@ void nudge(App& app, AppContext& ctx, float dx, float dy) {
     }
 }
 
+// The command of a Ctrl chord from the table. Shift makes no difference but for Ctrl+Shift+Z, the second chord of
+// Redo; the paste chords are the paste requests' (they ask the clipboard first), so a key press never pastes.
+std::optional<Command> ctrl_command(uint32_t key, bool shift) {
+    if (key == 'Z' && shift) return Command::Redo;
+    for (const CommandRow& row : command_rows())
+        if (row.chord.ctrl && !row.chord.shift && row.chord.key == key && row.id != Command::PasteAsItem) return row.id;
+    return std::nullopt;
+}
+
 void ctrl_key(App& app, AppContext& ctx, uint32_t key, bool shift) {
+    if (const std::optional<Command> command = ctrl_command(key, shift)) {
+        run_command(app, ctx, *command);
+        return;
+    }
     switch (key) {
         case vk::OEM_PLUS:
         case vk::ADD: set_zoom_at(app, app.zoom * ZOOM_STEP, std::nullopt); break;
@@ -87,15 +89,6 @@ void ctrl_key(App& app, AppContext& ctx, uint32_t key, bool shift) {
         case vk::NUMPAD_1: set_zoom_at(app, 1.0f, std::nullopt); break;
         case '0':
         case vk::NUMPAD_0: app.fit_request = true; break;
-        case 'B':
-            if (app.selected) bake_items(app, ctx, app.selected);
-            break;
-        case 'C': copy_to_clipboard(app, ctx); break;
-        case 'N': start_capture(app, ctx, TrayCommand::Screenshot); break;
-        case 'O': open_image_dialog(app, ctx); break;
-        case 'S': save_image_as(app, ctx); break;
-        case 'Y': undo_redo(app, ctx, false); break;
-        case 'Z': undo_redo(app, ctx, !shift); break;
         default: break;
     }
 }
@@ -104,9 +97,7 @@ void plain_key(App& app, AppContext& ctx, uint32_t key, bool shift) {
     const float step = shift ? 10.0f : 1.0f;
     switch (key) {
         case vk::DELETE_KEY:
-        case vk::BACKSPACE:
-            if (app.selected) delete_item(app, ctx, *app.selected);
-            return;
+        case vk::BACKSPACE: run_command(app, ctx, Command::DeleteSelected); return;
         case vk::ESCAPE: escape(app, ctx); return;
         case vk::RETURN:
             if (app.tool == Tool::Crop) crop_to_selection(app, ctx);
@@ -117,8 +108,8 @@ void plain_key(App& app, AppContext& ctx, uint32_t key, bool shift) {
         case vk::UP: nudge(app, ctx, 0, -step); return;
         default: break;
     }
-    for (const ToolLetter& entry : TOOL_LETTERS) {
-        if (key == static_cast<uint32_t>(entry.letter)) {
+    for (const ToolEntry& entry : TOOL_ENTRIES) {
+        if (key == static_cast<uint32_t>(entry.letter.front())) {
             choose_tool(app, entry.tool);
             return;
         }
@@ -167,12 +158,11 @@ void keyboard_shortcuts(App& app, AppContext& ctx) {
     const ShortcutRequests requests = shortcut_requests(chords);
 
     app.space_held = io.KeysDown[vk::SPACE];
-    if (requests.copy) copy_to_clipboard(app, ctx);
+    if (requests.copy) run_command(app, ctx, Command::Copy);
     const bool ctrl_shift_v = chords.ctrl && chords.shift &&
                               std::find(requests.keys.begin(), requests.keys.end(), 'V') != requests.keys.end();
     if (requests.paste || ctrl_shift_v) {
-        if (chords.shift) paste_as_new_screenshot(app, ctx);
-        else paste_image_as_item(app, ctx);
+        run_command(app, ctx, chords.shift ? Command::PasteAsNew : Command::PasteAsItem);
     }
     for (const uint32_t key : requests.keys) {
         if (chords.ctrl) ctrl_key(app, ctx, key, chords.shift);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/app_context.h"
+#include "app/key_codes.h"
 #include "winsys/shell.h"
 
 struct App;
@@ -31,10 +32,3 @@ struct ShortcutRequests {
 // Shift+Insert, the Paste key. Cut: Ctrl+X, Shift+Delete, the Cut key. A chord that becomes a request is no key
 // press; Ctrl+Shift+C and Ctrl+Shift+V stay key presses.
 ShortcutRequests shortcut_requests(const ShortcutChords& chords);
-
-namespace vk {
-inline constexpr uint32_t BACKSPACE = 0x08, RETURN = 0x0D, ESCAPE = 0x1B, SPACE = 0x20;
-inline constexpr uint32_t LEFT = 0x25, UP = 0x26, RIGHT = 0x27, DOWN = 0x28, INSERT = 0x2D, DELETE_KEY = 0x2E;
-inline constexpr uint32_t NUMPAD_0 = 0x60, NUMPAD_1 = 0x61, ADD = 0x6B, SUBTRACT = 0x6D;
-inline constexpr uint32_t OEM_PLUS = 0xBB, OEM_MINUS = 0xBD;
-}  // namespace vk

@@ -1,7 +1,13 @@
-// The one operation that changes the tool, for the palette and the tool letters alike.
+#include "app/tools.h"
+
 #include "app/app.h"
-#include "app/commands.h"
 #include "app/documents.h"
+
+const ToolEntry& tool_entry(Tool tool) {
+    for (const ToolEntry& entry : TOOL_ENTRIES)
+        if (entry.tool == tool) return entry;
+    return TOOL_ENTRIES[0];
+}
 
 void choose_tool(App& app, Tool tool) {
     end_text_edit(app);

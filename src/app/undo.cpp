@@ -14,6 +14,8 @@ void push_undo(App& app) {
 }
 
 void undo_redo(App& app, AppContext& ctx, bool undo) {
+    // Whatever asks for it: a held options-bar drag that went on after the undo must take an undo step of its own.
+    app.option_drag_item.reset();
     end_text_edit(app);
     if (!app.document) return;
     std::vector<UndoState>& source = undo ? app.undo_stack : app.redo_stack;

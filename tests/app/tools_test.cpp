@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/commands.h"
 #include "app/documents.h"
+#include "app/tools.h"
 #include "docs_fixture.h"
 
 namespace {

@@ -3,35 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/tools.h"
 #include "settings/hotkey_names.h"
 #include "settings/ui_lang.h"
 
-const std::array<ToolHint, TOOL_COUNT> TOOL_HINTS = {{
-    {"Klicken wählt, Ziehen verschiebt, Entf löscht. Eingefügte Bilder: Ecken ändern die Größe, Kantenmitten "
-     "schneiden zu.",
-     "Click selects, drag moves, Del deletes. Pasted images: corners resize, edge centres crop."},
-    {"Ziehen markiert farbig. Umschalt: gerade Linie.", "Drag to highlight. Shift: straight line."},
-    {"Freihand zeichnen. Umschalt: gerade Linie.", "Draw freehand. Shift: straight line."},
-    {"Rahmen an den Griffen anpassen oder neu aufziehen. Enter oder Doppelklick schneidet zu, Esc setzt zurück.",
-     "Adjust the frame by its handles or drag a new one. Enter or double-click crops, Esc resets."},
-    {"Klicken setzt ein Textfeld. Strg+Enter oder Esc beendet die Eingabe.",
-     "Click to place a text box. Ctrl+Enter or Esc finishes typing."},
-    {"Hinweis: an der Stelle drücken, auf die der Pfeil zeigen soll, und zur Box ziehen – dann tippen. Die Spitze "
-     "lässt sich danach am Griff verschieben.",
-     "Callout: press where the arrow should point and drag to the box – then type. Move the tip later by its "
-     "handle."},
-    {"Ziehen zeichnet einen Pfeil. Umschalt: in 15°-Schritten.", "Drag to draw an arrow. Shift: 15° steps."},
-    {"Ziehen zeichnet eine Box. Umschalt: Quadrat.", "Drag to draw a box. Shift: square."},
-    {"Ziehen zeichnet eine runde Box. Umschalt: Kreis.", "Drag to draw a round box. Shift: circle."},
-    {"Ziehen überdeckt einen Bereich deckend.", "Drag to cover an area."},
-    {"Ziehen zeichnet einen Bereich weich (z. B. für vertrauliche Daten).",
-     "Drag to blur an area (e.g. for confidential data)."},
-}};
-
 std::string_view tool_hint(Tool tool) {
-    const auto index = static_cast<size_t>(tool);
-    if (index >= TOOL_HINTS.size()) return {};
-    return tr(TOOL_HINTS[index].german, TOOL_HINTS[index].english);
+    if (static_cast<size_t>(tool) >= TOOL_COUNT) return {};
+    const ToolEntry& entry = tool_entry(tool);
+    return tr(entry.hint_de, entry.hint_en);
 }
 
 std::string zoom_label(float zoom) {

@@ -8,12 +8,7 @@
 
 #include "app/app.h"
 
-// The tool hints in both languages, by Tool value.
-struct ToolHint {
-    std::string_view german;
-    std::string_view english;
-};
-extern const std::array<ToolHint, TOOL_COUNT> TOOL_HINTS;
+// The chosen tool's hint in the UI language; empty for a value that is no tool.
 std::string_view tool_hint(Tool tool);
 
 // The zoom as a whole percentage, half away from zero: 1.25 → "125 %", 0.125 → "13 %".

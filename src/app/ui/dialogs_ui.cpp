@@ -35,7 +35,7 @@ void about_panel(const std::optional<OwnedTexture>& logo, AppContext& ctx, bool&
     const bool ok = accent_text_button(row, "about-ok", "OK", {80, 30});
     end_flow_row(row, width);
     // Enter is not the About dialog's key: it stays for whatever lies behind.
-    const bool escape = take_key_press(ctx, VK_ESC);
+    const bool escape = take_key_press(ctx, vk::ESCAPE);
     if (dialog_closes(DialogKind::About, ok, false, escape)) close = true;
 }
 
@@ -43,8 +43,8 @@ void ok_button(AppContext& ctx, float column_width, bool& close) {
     Row row = begin_flow_row(pt(30), true, column_width);
     const bool ok = accent_text_button(row, "error-ok", "OK", {80, 30});
     end_flow_row(row, column_width);
-    const bool enter = take_key_press(ctx, VK_ENTER);
-    const bool escape = take_key_press(ctx, VK_ESC);
+    const bool enter = take_key_press(ctx, vk::RETURN);
+    const bool escape = take_key_press(ctx, vk::ESCAPE);
     if (dialog_closes(DialogKind::Error, ok, enter, escape)) close = true;
 }
 

@@ -16,13 +16,18 @@ namespace {
 constexpr float MENU_MIN_WIDTH_PT = 260;
 
 // Copy and "Save as" both need an open image: they share one enable condition and are dimmed together.
-bool image_submenu(bool image_open, const App& app, std::optional<MenuAction>& chosen) {
+bool is_image_row(const MenuRow& row) { return row.command == Command::Copy || row.command == Command::SaveAs; }
+
+std::string row_id(const MenuRow& row) {
+    return row.command ? "##menu-" + std::to_string(static_cast<int>(*row.command)) : "##menu-language";
+}
+
+bool image_submenu(bool image_open, const App& app, std::optional<Command>& chosen) {
     ImGui::BeginDisabled(!image_open);
     for (const MenuRow& row : MENU_ROWS) {
-        if (row.enable != MenuEnable::ImageOpen || row.action == MenuAction::PasteAsItem) continue;
+        if (!is_image_row(row)) continue;
         const std::string text = menu_row_text(row, app.settings);
-        const std::string id = "##menu-" + std::to_string(static_cast<int>(row.action));
-        if (menu_row(id.c_str(), icon_label(row.icon, text, TEXT_COLOR), image_open)) chosen = row.action;
+        if (menu_row(row_id(row).c_str(), icon_label(row.icon, text, TEXT_COLOR), image_open)) chosen = row.command;
     }
     ImGui::EndDisabled();
     return true;
@@ -30,16 +35,16 @@ bool image_submenu(bool image_open, const App& app, std::optional<MenuAction>& c
 
 }  // namespace
 
-std::optional<MenuAction> main_menu(App& app, AppContext& ctx) {
-    std::optional<MenuAction> chosen;
+std::optional<Command> main_menu(App& app, AppContext& ctx) {
+    std::optional<Command> chosen;
     ImGui::Dummy(ImVec2(pt(MENU_MIN_WIDTH_PT) - 2 * ImGui::GetStyle().WindowPadding.x, 0));
     for (const MenuRow& row : MENU_ROWS) {
-        if (row.action == MenuAction::Copy) image_submenu(app.document.has_value(), app, chosen);
-        if (row.action == MenuAction::Copy || row.action == MenuAction::SaveAs) continue;
+        if (row.command == Command::Copy) image_submenu(app.document.has_value(), app, chosen);
+        if (is_image_row(row)) continue;
         const std::string text = menu_row_text(row, app.settings);
         const RichLabel content = icon_label(row.icon, text, TEXT_COLOR);
-        const std::string id = "##menu-" + std::to_string(static_cast<int>(row.action));
-        if (row.action == MenuAction::Language) {
+        const std::string id = row_id(row);
+        if (!row.command) {
             // The submenu's own label is empty: the rich content is drawn over its row, in this window's list
             // (once the submenu is open, the current window is the submenu's).
             ImDrawList* draw = ImGui::GetWindowDrawList();
@@ -53,7 +58,7 @@ std::optional<MenuAction> main_menu(App& app, AppContext& ctx) {
             }
         } else {
             const std::string_view tooltip = tr(row.tooltip_german, row.tooltip_english);
-            if (menu_row(id.c_str(), content, menu_row_enabled(row, app), tooltip)) chosen = row.action;
+            if (menu_row(id.c_str(), content, menu_row_enabled(row, app), tooltip)) chosen = row.command;
         }
         if (row.separator_after) ImGui::Separator();
     }
@@ -61,7 +66,7 @@ std::optional<MenuAction> main_menu(App& app, AppContext& ctx) {
 }
 
 void main_menu_popup(App& app, AppContext& ctx, bool button_clicked) {
-    std::optional<MenuAction> chosen;
+    std::optional<Command> chosen;
     if (begin_anchored_popup("main-menu", button_clicked)) {
         ImGui::PushFont(ui_font(FontFamily::Proportional, LABEL_PT));
         chosen = main_menu(app, ctx);
@@ -69,5 +74,5 @@ void main_menu_popup(App& app, AppContext& ctx, bool button_clicked) {
         if (chosen) ImGui::CloseCurrentPopup();
         ImGui::EndPopup();
     }
-    if (chosen) run_menu_action(app, ctx, *chosen);
+    if (chosen) run_command(app, ctx, *chosen);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // What the menus, pages and dialogs add to the widget layer: rich menu rows, labels as items of the vertical flow,
-// rows that take their height in that flow, and the keys a dialog takes for itself.
+// rows that take their height in that flow.
 #include <imgui.h>
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/fonts.h"
+#include "app/key_codes.h"
 #include "app/ui/widgets.h"
 
 // A text in one family, size and colour.
@@ -28,5 +29,3 @@ void end_flow_row(const Row& row, float width = -1);
 void row_label(Row& row, const RichLabel& label);
 // A text button: white text on ACCENT.
 bool accent_text_button(Row& row, const char* id, std::string_view text, ImVec2 min_size_pt);
-
-inline constexpr uint32_t VK_ENTER = 0x0D, VK_ESC = 0x1B;

@@ -162,7 +162,7 @@ void done_button(App& app, AppContext& ctx, bool& close) {
     const bool done = accent_text_button(row, "done", tr("Fertig", "Done"), {90, 30});
     end_flow_row(row, pt(SETTINGS_PAGE_WIDTH_PT));
     // While a chord is awaited, Escape belongs to the recording.
-    const bool escape = !app.recording_hotkey && take_key_press(ctx, VK_ESC);
+    const bool escape = !app.recording_hotkey && take_key_press(ctx, vk::ESCAPE);
     if (settings_page_closes(app.recording_hotkey, done, escape)) close = true;
 }
 

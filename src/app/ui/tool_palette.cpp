@@ -1,6 +1,6 @@
 #include "app/ui/tool_palette.h"
 
-#include "app/commands.h"
+#include "app/tools.h"
 #include "app/fonts.h"
 #include "app/ui/cover_icon.h"
 #include "settings/ui_lang.h"
@@ -20,12 +20,6 @@ ImTextureID cover_icon_texture(const AppContext& ctx) {
 }
 
 }  // namespace
-
-const ToolEntry& tool_entry(Tool tool) {
-    for (const ToolEntry& entry : TOOL_ENTRIES)
-        if (entry.tool == tool) return entry;
-    return TOOL_ENTRIES[0];
-}
 
 std::string_view tool_label(const ToolEntry& entry) { return tr(entry.label_de, entry.label_en); }
 

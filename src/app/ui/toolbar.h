@@ -6,20 +6,19 @@
 #include <string_view>
 
 #include "app/app.h"
+#include "app/commands.h"
 #include "app/ui/widgets.h"
 
-enum class ToolbarButton : uint8_t { Settings, Redo, Undo, Delete, BakeIn };
-
 struct ToolbarEntry {
-    ToolbarButton button;
+    Command command;
     std::string_view icon;
     std::string_view tooltip_de;
     std::string_view tooltip_en;
 };
 // In the order added, from the right edge leftwards; the separator follows Settings.
-const ToolbarEntry& toolbar_entry(ToolbarButton button);
+const ToolbarEntry& toolbar_entry(Command command);
 
-bool toolbar_enabled(const App& app, ToolbarButton button);
+bool toolbar_enabled(const App& app, Command command);
 // Delete and Bake in show for a selection outside the crop tool, whether or not the document still holds the id.
 bool toolbar_shows_item_buttons(const App& app);
 

@@ -10,7 +10,6 @@
 #include "app/ui/options_bar.h"
 #include "app/ui/tool_row.h"
 #include "app/ui/toolbar.h"
-#include "app/window.h"
 #include "settings/hotkey_names.h"
 #include "settings/ui_lang.h"
 
@@ -72,21 +71,20 @@ void top_bar_ui(Row& row, App& app, AppContext& ctx, uint8_t step) {
     main_menu_button(row, app, ctx);
     row_space(row, pt(2));
     if (accent_button(row, "screenshot", "\uE722", label("Screenshot"), {32, 30}, capture_tooltip(0, settings)))
-        start_capture(app, ctx, TrayCommand::Screenshot);
+        run_command(app, ctx, Command::Screenshot);
     if (layout.capture_extras) {
         if (plain_button(row, "scrolling", "\uE8CB", label("Scrolling"), true, capture_tooltip(1, settings)))
-            start_capture(app, ctx, TrayCommand::Scrolling);
+            run_command(app, ctx, Command::Scrolling);
         if (plain_button(row, "video", "\uE714", label("Video"), true, capture_tooltip(2, settings)))
-            start_capture(app, ctx, TrayCommand::ToggleVideo);
+            run_command(app, ctx, Command::Video);
         add_separator(row);
-        const bool open = app.document.has_value();
-        if (plain_button(row, "copy", "\uE8C8", label(tr("Kopieren", "Copy")), open,
+        if (plain_button(row, "copy", "\uE8C8", label(tr("Kopieren", "Copy")), command_enabled(app, Command::Copy),
                          tr("Bild mit Anmerkungen in die Zwischenablage kopieren (Strg+C)",
                             "Copy image with annotations to the clipboard (Ctrl+C)")))
-            copy_to_clipboard(app, ctx);
-        if (plain_button(row, "save", "\uE74E", label(tr("Speichern", "Save")), open,
+            run_command(app, ctx, Command::Copy);
+        if (plain_button(row, "save", "\uE74E", label(tr("Speichern", "Save")), command_enabled(app, Command::SaveAs),
                          tr("Als Bild speichern (Strg+S)", "Save as image (Ctrl+S)")))
-            save_image_as(app, ctx);
+            run_command(app, ctx, Command::SaveAs);
     }
     add_separator(row);
     tools_and_options_ui(row, app.document.has_value(), app, ctx, layout.tool_labels, step);

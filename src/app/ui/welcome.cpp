@@ -7,10 +7,10 @@
 #include "settings/ui_lang.h"
 
 const WelcomeButton WELCOME_BUTTONS[4] = {
-    {"\uE722", "Screenshot", "Screenshot", true},
-    {"\uE8CB", "Scrolling-Screenshot", "Scrolling screenshot", false},
-    {"\uE714", "Video aufnehmen", "Record video", false},
-    {"\uE8E5", "Bild öffnen", "Open image", false},
+    {"\uE722", "Screenshot", "Screenshot", true, Command::Screenshot},
+    {"\uE8CB", "Scrolling-Screenshot", "Scrolling screenshot", false, Command::Scrolling},
+    {"\uE714", "Video aufnehmen", "Record video", false, Command::Video},
+    {"\uE8E5", "Bild öffnen", "Open image", false, Command::OpenImage},
 };
 
 float welcome_top_space(float panel_height_pt) { return std::max(0.16f * panel_height_pt, 24.0f); }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/app.h"
+#include "app/commands.h"
 
 inline constexpr float WELCOME_ROW_WIDTH_PT = 836;  // four 200 pt buttons, three gaps of 6 + 6
 
@@ -20,6 +21,7 @@ struct WelcomeButton {
     std::string_view german;
     std::string_view english;
     bool accent;
+    Command command;
 };
 // The four buttons in order: screenshot, scrolling, video, open image.
 extern const WelcomeButton WELCOME_BUTTONS[4];

@@ -10,7 +10,6 @@
 #include "app/fonts.h"
 #include "app/ui/page_widgets.h"
 #include "app/ui/panels.h"
-#include "app/window.h"
 #include "settings/hotkey_names.h"
 #include "settings/ui_lang.h"
 
@@ -38,13 +37,7 @@ void welcome_buttons_ui(App& app, AppContext& ctx, float row_width) {
         ImGui::PopStyleVar();
     }
     end_flow_row(row, row_width);
-    if (!clicked) return;
-    switch (*clicked) {
-        case 0: start_capture(app, ctx, TrayCommand::Screenshot); break;
-        case 1: start_capture(app, ctx, TrayCommand::Scrolling); break;
-        case 2: start_capture(app, ctx, TrayCommand::ToggleVideo); break;
-        default: open_image_dialog(app, ctx); break;
-    }
+    if (clicked) run_command(app, ctx, WELCOME_BUTTONS[*clicked].command);
 }
 
 void welcome_page_ui(App& app, AppContext& ctx, float width, float height) {

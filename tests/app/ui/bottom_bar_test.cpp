@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/tools.h"
 #include "ui_lang_scope.h"
 
 namespace {
@@ -20,10 +21,10 @@ TEST(BottomBar, SizeLabelHasNoGroupingAndTheMultiplicationSign) {
 }
 
 TEST(BottomBar, EveryToolHasAHintInBothLanguages) {
-    for (size_t tool = 0; tool < TOOL_COUNT; ++tool) {
-        EXPECT_FALSE(TOOL_HINTS[tool].german.empty()) << tool;
-        EXPECT_FALSE(TOOL_HINTS[tool].english.empty()) << tool;
-        EXPECT_NE(TOOL_HINTS[tool].german, TOOL_HINTS[tool].english) << tool;
+    for (const ToolEntry& entry : TOOL_ENTRIES) {
+        EXPECT_FALSE(entry.hint_de.empty()) << entry.letter;
+        EXPECT_FALSE(entry.hint_en.empty()) << entry.letter;
+        EXPECT_NE(entry.hint_de, entry.hint_en) << entry.letter;
     }
 }
 

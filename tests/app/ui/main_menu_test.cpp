@@ -12,25 +12,26 @@
 
 namespace {
 
-size_t row_index(MenuAction action) {
+size_t row_index(Command command) {
     for (size_t i = 0; i < MENU_ROW_COUNT; ++i)
-        if (MENU_ROWS[i].action == action) return i;
+        if (MENU_ROWS[i].command == command) return i;
     return MENU_ROW_COUNT;
 }
 
 TEST(MainMenu, SixteenRowsInFourGroupsWithBothTexts) {
     size_t separators = 0;
     for (const MenuRow& row : MENU_ROWS) {
-        EXPECT_FALSE(row.german.empty());
-        EXPECT_FALSE(row.english.empty());
-        EXPECT_EQ(row.icon.size(), 3u) << row.english;
-        EXPECT_EQ(row.tooltip_german.empty(), row.tooltip_english.empty()) << row.english;
+        const auto [german, english] = menu_row_names(row);
+        EXPECT_FALSE(german.empty());
+        EXPECT_FALSE(english.empty());
+        EXPECT_EQ(row.icon.size(), 3u) << english;
+        EXPECT_EQ(row.tooltip_german.empty(), row.tooltip_english.empty()) << english;
         separators += row.separator_after;
     }
     EXPECT_EQ(separators, 3u);
-    EXPECT_FALSE(MENU_ROWS[row_index(MenuAction::BakeAll)].tooltip_english.empty());
-    EXPECT_FALSE(MENU_ROWS[row_index(MenuAction::Background)].tooltip_english.empty());
-    EXPECT_EQ(MENU_ROWS[row_index(MenuAction::SaveAs)].english, "Save as \u2026");
+    EXPECT_FALSE(MENU_ROWS[row_index(Command::BakeAll)].tooltip_english.empty());
+    EXPECT_FALSE(MENU_ROWS[row_index(Command::Background)].tooltip_english.empty());
+    EXPECT_EQ(menu_row_names(MENU_ROWS[row_index(Command::SaveAs)]).second, "Save as \u2026");
 }
 
 TEST(MainMenu, RowsNeedingAnImageAreDisabledWithoutOne) {
@@ -40,21 +41,20 @@ TEST(MainMenu, RowsNeedingAnImageAreDisabledWithoutOne) {
     struct Case {
         const char* name;
         std::optional<Document> document;
-        std::vector<MenuAction> disabled;
+        std::vector<Command> disabled;
     };
     const Case cases[] = {
-        {"no document",
-         std::nullopt,
-         {MenuAction::PasteAsItem, MenuAction::BakeAll, MenuAction::Copy, MenuAction::SaveAs}},
-        {"document without items", Document{}, {MenuAction::BakeAll}},
+        {"no document", std::nullopt, {Command::PasteAsItem, Command::BakeAll, Command::Copy, Command::SaveAs}},
+        {"document without items", Document{}, {Command::BakeAll}},
         {"document with items", std::move(with_items), {}},
     };
     for (const Case& c : cases) {
         app.document.reset();
         if (c.document) app.document.emplace().items = c.document->items;
         for (const MenuRow& row : MENU_ROWS) {
-            const bool expected = std::find(c.disabled.begin(), c.disabled.end(), row.action) == c.disabled.end();
-            EXPECT_EQ(menu_row_enabled(row, app), expected) << c.name << ": " << row.english;
+            const bool expected =
+                !row.command || std::find(c.disabled.begin(), c.disabled.end(), *row.command) == c.disabled.end();
+            EXPECT_EQ(menu_row_enabled(row, app), expected) << c.name << ": " << menu_row_names(row).second;
         }
     }
 }
@@ -62,21 +62,21 @@ TEST(MainMenu, RowsNeedingAnImageAreDisabledWithoutOne) {
 TEST(MainMenu, CaptureRowsShowTheirHotkeysInTheCurrentLanguage) {
     Settings settings;
     settings.hotkey_capture = Hotkey{.vk = 'S', .ctrl = true, .shift = true};
-    const MenuRow& screenshot = MENU_ROWS[row_index(MenuAction::Screenshot)];
-    const MenuRow& scrolling = MENU_ROWS[row_index(MenuAction::Scrolling)];
-    const MenuRow& video = MENU_ROWS[row_index(MenuAction::Video)];
+    const MenuRow& screenshot = MENU_ROWS[row_index(Command::Screenshot)];
+    const MenuRow& scrolling = MENU_ROWS[row_index(Command::Scrolling)];
+    const MenuRow& video = MENU_ROWS[row_index(Command::Video)];
     {
         LangScope english(1);
         EXPECT_EQ(menu_row_text(screenshot, settings), "Screenshot   (Ctrl+Shift+S)");
         EXPECT_EQ(menu_row_text(scrolling, settings), "Scrolling screenshot   (Shift+Print Screen)");
         EXPECT_EQ(menu_row_text(video, settings), "Record video   (Alt+Print Screen)");
-        EXPECT_EQ(menu_row_text(MENU_ROWS[row_index(MenuAction::Quit)], settings), "Quit");
+        EXPECT_EQ(menu_row_text(MENU_ROWS[row_index(Command::Quit)], settings), "Quit");
     }
     LangScope german(0);
     EXPECT_EQ(menu_row_text(screenshot, settings), "Screenshot   (Strg+Umschalt+S)");
     EXPECT_EQ(menu_row_text(scrolling, settings), "Scrolling-Screenshot   (Umschalt+Druck)");
     EXPECT_EQ(menu_row_text(video, settings), "Video aufnehmen   (Alt+Druck)");
-    EXPECT_EQ(menu_row_text(MENU_ROWS[row_index(MenuAction::PasteAsNew)], settings),
+    EXPECT_EQ(menu_row_text(MENU_ROWS[row_index(Command::PasteAsNew)], settings),
               "Zwischenablage als neuen Screenshot   (Strg+Umschalt+V)");
 }
 
@@ -100,13 +100,13 @@ protected:
 };
 
 TEST_F(MenuFolders, VideoFolderRowCreatesAndOpensTheChosenFolder) {
-    run_menu_action(app, ctx, MenuAction::VideoFolder);
+    run_command(app, ctx, Command::VideoFolder);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], root / "Videos" / "Lumiwren");
     EXPECT_TRUE(std::filesystem::is_directory(opened[0]));
 
     app.settings.video_dir = root / "mine" / "deep";
-    run_menu_action(app, ctx, MenuAction::VideoFolder);
+    run_command(app, ctx, Command::VideoFolder);
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[1], root / "mine" / "deep");
     EXPECT_TRUE(std::filesystem::is_directory(opened[1]));
@@ -119,7 +119,7 @@ TEST_F(MenuFolders, AVideoFolderThatIsNoFolderOpensTheDefaultInstead) {
     for (const std::filesystem::path& setting : not_folders) {
         opened.clear();
         app.settings.video_dir = setting;
-        run_menu_action(app, ctx, MenuAction::VideoFolder);
+        run_command(app, ctx, Command::VideoFolder);
         EXPECT_EQ(opened, std::vector<std::filesystem::path>{root / "Videos" / "Lumiwren"}) << setting;
     }
     EXPECT_FALSE(std::filesystem::exists("relative"));
@@ -127,7 +127,7 @@ TEST_F(MenuFolders, AVideoFolderThatIsNoFolderOpensTheDefaultInstead) {
 
 TEST_F(MenuFolders, HistoryFolderRowCreatesTheFolderWithItsParents) {
     set_test_environment("LOCALAPPDATA", root / "local");
-    run_menu_action(app, ctx, MenuAction::HistoryFolder);
+    run_command(app, ctx, Command::HistoryFolder);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], history_dir());
     EXPECT_EQ(opened[0].parent_path().parent_path(), root / "local");
@@ -137,12 +137,12 @@ TEST_F(MenuFolders, HistoryFolderRowCreatesTheFolderWithItsParents) {
 TEST_F(MenuFolders, SettingsRowReadsTheRegistryBeforeOpening) {
     sys.autostart = true;
     sys.snipping = false;
-    run_menu_action(app, ctx, MenuAction::Settings);
+    run_command(app, ctx, Command::Settings);
     EXPECT_TRUE(app.settings_open);
     EXPECT_TRUE(app.autostart);
     EXPECT_FALSE(app.print_key_snipping);
     EXPECT_EQ(sys.registry_reads, 2);
-    run_menu_action(app, ctx, MenuAction::About);
+    run_command(app, ctx, Command::About);
     EXPECT_TRUE(app.about_open);
 }
 

@@ -6,6 +6,7 @@
 
 #include "../app_fixture.h"
 #include "ui_fixture.h"
+#include "app/commands.h"
 
 namespace {
 
@@ -236,6 +237,17 @@ TEST_F(EditFixture, OneSnapshotPerHeldDragAndTheDragEndsItsMemory) {
     app.selected = app.document->items[1].id;
     settle_option_drag(app, true);
     EXPECT_FALSE(app.option_drag_item);
+}
+
+TEST_F(EditFixture, UndoAndRedoForgetTheDragWhicheverRoadAsksForThem) {
+    // The shortcuts, the toolbar and the menu all run the same command; a drag held on after it takes a new step.
+    for (const Command command : {Command::Undo, Command::Redo}) {
+        app.selected = arrow_id();  // an undo clears the selection
+        edit_selected_item(app, ctx, {OptionControl::StrokeWidth, {}, 0, 11}, true);
+        ASSERT_TRUE(app.option_drag_item);
+        run_command(app, ctx, command);
+        EXPECT_FALSE(app.option_drag_item) << static_cast<int>(command);
+    }
 }
 
 TEST_F(EditFixture, NothingSelectedOrAStaleIdChangesNothing) {

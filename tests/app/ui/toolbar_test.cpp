@@ -7,15 +7,15 @@
 
 TEST(Toolbar, EnableRulesFollowTheStacksAlone) {
     App app;
-    EXPECT_FALSE(toolbar_enabled(app, ToolbarButton::Undo));
-    EXPECT_FALSE(toolbar_enabled(app, ToolbarButton::Redo));
-    EXPECT_TRUE(toolbar_enabled(app, ToolbarButton::Settings));
-    EXPECT_TRUE(toolbar_enabled(app, ToolbarButton::Delete));
+    EXPECT_FALSE(toolbar_enabled(app, Command::Undo));
+    EXPECT_FALSE(toolbar_enabled(app, Command::Redo));
+    EXPECT_TRUE(toolbar_enabled(app, Command::Settings));
+    EXPECT_TRUE(toolbar_enabled(app, Command::DeleteSelected));
     app.undo_stack.emplace_back();  // no document needed
-    EXPECT_TRUE(toolbar_enabled(app, ToolbarButton::Undo));
-    EXPECT_FALSE(toolbar_enabled(app, ToolbarButton::Redo));
+    EXPECT_TRUE(toolbar_enabled(app, Command::Undo));
+    EXPECT_FALSE(toolbar_enabled(app, Command::Redo));
     app.redo_stack.emplace_back();
-    EXPECT_TRUE(toolbar_enabled(app, ToolbarButton::Redo));
+    EXPECT_TRUE(toolbar_enabled(app, Command::Redo));
 }
 
 TEST(Toolbar, ItemButtonsShowForASelectionOutsideCrop) {
@@ -37,10 +37,10 @@ TEST(Toolbar, ItemButtonsShowForASelectionOutsideCrop) {
 
 TEST(Toolbar, TooltipsInBothLanguages) {
     UI_LANG = 0;
-    EXPECT_EQ(toolbar_entry(ToolbarButton::Undo).tooltip_de, "Rückgängig (Strg+Z)");
-    EXPECT_EQ(toolbar_entry(ToolbarButton::Redo).tooltip_en, "Redo (Ctrl+Y)");
-    EXPECT_EQ(toolbar_entry(ToolbarButton::Delete).tooltip_de, "Ausgewählte Anmerkung löschen (Entf)");
-    EXPECT_EQ(toolbar_entry(ToolbarButton::BakeIn).icon, "\uE72E");
+    EXPECT_EQ(toolbar_entry(Command::Undo).tooltip_de, "Rückgängig (Strg+Z)");
+    EXPECT_EQ(toolbar_entry(Command::Redo).tooltip_en, "Redo (Ctrl+Y)");
+    EXPECT_EQ(toolbar_entry(Command::DeleteSelected).tooltip_de, "Ausgewählte Anmerkung löschen (Entf)");
+    EXPECT_EQ(toolbar_entry(Command::BakeSelected).icon, "\uE72E");
     UI_LANG = 1;
 }
 
@@ -56,7 +56,7 @@ struct ToolbarFrames : testing::Test {
         row = begin_row(ImVec2(1170, 10), 30, 6, true);
         editor_toolbar(row, app, ctx);
     };
-    ImVec2 button(ToolbarButton b) {
+    ImVec2 button(Command b) {
         const ImGuiID id = ui.id_in([&] {
             ImGui::PushID(static_cast<int>(b));
             const ImGuiID result = ImGui::GetID("button");
@@ -78,7 +78,7 @@ TEST_F(ToolbarFrames, RightToLeftWidthGrowsByTheItemButtons) {
     ui.frame(body);
     EXPECT_FLOAT_EQ(row_width(row), 5 * 32 + 9 + 5 * 6);
     // Settings sits at the right edge.
-    const ImVec2 settings = button(ToolbarButton::Settings);
+    const ImVec2 settings = button(Command::Settings);
     EXPECT_NEAR(settings.x, 1170 - 16, 2);
 }
 
@@ -86,7 +86,7 @@ TEST_F(ToolbarFrames, SettingsReadsTheRegistryAndOpensThePage) {
     sys.autostart = true;
     sys.snipping = false;
     app.print_key_snipping = true;
-    ui.click(body, button(ToolbarButton::Settings));
+    ui.click(body, button(Command::Settings));
     EXPECT_TRUE(app.settings_open);
     EXPECT_TRUE(app.autostart);
     EXPECT_FALSE(app.print_key_snipping);
@@ -96,10 +96,10 @@ TEST_F(ToolbarFrames, SettingsReadsTheRegistryAndOpensThePage) {
 TEST_F(ToolbarFrames, DeleteActsOnlyWhenTheSelectedIdExists) {
     app.document = test_document({new_item(Arrow{}, {1, 2, 3, 255}, 4)});
     app.selected = 123456;  // gone
-    const ImVec2 del = button(ToolbarButton::Delete);
+    const ImVec2 del = button(Command::DeleteSelected);
     ui.click(body, del);
     EXPECT_TRUE(app.undo_stack.empty());
-    ui.click(body, button(ToolbarButton::BakeIn));
+    ui.click(body, button(Command::BakeSelected));
     EXPECT_TRUE(app.undo_stack.empty());
 
     app.selected = app.document->items[0].id;
