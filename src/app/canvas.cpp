@@ -97,8 +97,6 @@ PointerFacts pointer_facts(ImGuiID widget, bool pressed, const FRect& rect) {
     return facts;
 }
 
-CanvasView canvas_view_of(const ViewTransform& view) { return CanvasView{view.scale, view.origin}; }
-
 std::vector<Shape>& shape_buffer() {
     // Kept from frame to frame, so painting allocates nothing once it has seen the largest frame.
     thread_local std::vector<Shape> shapes;
@@ -108,14 +106,13 @@ std::vector<Shape>& shape_buffer() {
 
 void paint_items(const App& app, AppContext& ctx, ImDrawList* list, const ViewTransform& view) {
     const Document& doc = *app.document;
-    const CanvasView cv = canvas_view_of(view);
     std::vector<Shape>& shapes = shape_buffer();
     // Blurs first, so a blur never hides another annotation whatever the list order.
     for (const Item& item : doc.items)
-        if (std::holds_alternative<Blur>(item.kind)) paint_item(app, cv, item, shapes);
+        if (std::holds_alternative<Blur>(item.kind)) paint_item(app, view, item, shapes);
     for (const Item& item : doc.items)
-        if (!std::holds_alternative<Blur>(item.kind)) paint_item(app, cv, item, shapes);
-    if (const Item* drawing = app.drag.drawing()) paint_item(app, cv, *drawing, shapes);
+        if (!std::holds_alternative<Blur>(item.kind)) paint_item(app, view, item, shapes);
+    if (const Item* drawing = app.drag.drawing()) paint_item(app, view, *drawing, shapes);
     draw_shapes(list, shapes, ctx.textures.premultiplied_blend);
 }
 
@@ -155,9 +152,8 @@ void paint_crop(const App& app, ImDrawList* list, const ViewTransform& view) {
 
 void paint_selection(const App& app, ImDrawList* list, const ViewTransform& view) {
     if (!app.selected || app.tool == Tool::Crop || app.editing == app.selected) return;
-    const auto found = std::find_if(app.document->items.begin(), app.document->items.end(),
-                                    [&](const Item& item) { return item.id == *app.selected; });
-    if (found == app.document->items.end()) return;
+    const Item* found = selected_item(app);
+    if (!found) return;
     const Box b = item_bounds(*found, measure_text);
     const ImVec2 a = view.to_screen({b.x0, b.y0}), c = view.to_screen({b.x1, b.y1});
     list->AddRect(vec(a.x - 4, a.y - 4), vec(c.x + 4, c.y + 4), ACCENT_COLOR, 3.0f, 0, 1.0f);
@@ -221,7 +217,7 @@ ImFont* editor_font(Document& doc, AppContext& ctx, float em_pt) {
     if (!bytes || bytes->empty()) return nullptr;
     static const float imgui_per_em = imgui_size_for_em(*bytes, 1000.0f) / 1000.0f;
     const float size_pt = em_pt * imgui_per_em;
-    const float ppp = PIXELS_PER_POINT > 0.0f ? PIXELS_PER_POINT : 1.0f;
+    const float ppp = pixels_per_point_or_one();
     const float wanted_px = std::clamp(std::round(size_pt * ppp * 4.0f) / 4.0f, 4.0f, MAX_EDITOR_FONT_PX);
     EditorFont& state = editor_font_state();
     const uint64_t key = std::bit_cast<uint32_t>(wanted_px);

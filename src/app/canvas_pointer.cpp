@@ -22,13 +22,6 @@ Color palette_entry(const std::array<PaletteColor, N>& palette, uint64_t index) 
     return palette[std::min<uint64_t>(index, N - 1)].color;
 }
 
-Item* find_item(App& app, uint64_t id) {
-    if (!app.document) return nullptr;
-    for (Item& item : app.document->items)
-        if (item.id == id) return &item;
-    return nullptr;
-}
-
 Box* box_of(Kind& kind) {
     return std::visit(
         [](auto& k) -> Box* {

@@ -18,13 +18,6 @@ Color pen_color(const Settings& settings) {
     return PEN_COLORS[std::min<uint64_t>(settings.color, PEN_COLORS.size() - 1)].color;
 }
 
-const Item* find_item(const App& app, std::optional<uint64_t> id) {
-    if (!id || !app.document) return nullptr;
-    for (const Item& item : app.document->items)
-        if (item.id == *id) return &item;
-    return nullptr;
-}
-
 void add_and_edit(App& app, AppContext& ctx, Item item) {
     const uint64_t id = item.id;
     app.document->items.push_back(std::move(item));

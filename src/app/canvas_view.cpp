@@ -28,6 +28,10 @@ std::array<float, 2> image_size(const App& app) {
     return {static_cast<float>(app.document->image->width), static_cast<float>(app.document->image->height)};
 }
 
+float pixels_per_point_or_one() { return PIXELS_PER_POINT > 0.0f ? PIXELS_PER_POINT : 1.0f; }
+
+float view_scale(float zoom) { return zoom / pixels_per_point_or_one(); }
+
 ViewTransform view_transform(const App& app) {
     const auto [w, h] = image_size(app);
     return view_transform(app.canvas_rect, w, h, app.zoom, app.pan, PIXELS_PER_POINT);
@@ -55,7 +59,7 @@ std::array<float, 2> clamped_pan(std::array<float, 2> pan, const FRect& canvas, 
 
 void clamp_app_pan(App& app) {
     const auto [w, h] = image_size(app);
-    const float s = app.zoom / (PIXELS_PER_POINT > 0.0f ? PIXELS_PER_POINT : 1.0f);
+    const float s = view_scale(app.zoom);
     app.pan = clamped_pan(app.pan, app.canvas_rect, w * s, h * s);
 }
 

@@ -26,6 +26,10 @@ ViewTransform view_transform(const FRect& canvas, float image_width, float image
                              std::array<float, 2> pan, float pixels_per_point);
 // The App's view this frame (an image of 0 × 0 without a document).
 ViewTransform view_transform(const App& app);
+// PIXELS_PER_POINT, or 1 while no frame has published a usable one: what every scale of the view divides by.
+float pixels_per_point_or_one();
+// Points per image pixel at a zoom of the App's window: zoom ÷ pixels per point.
+float view_scale(float zoom);
 
 // The image's size in pixels; 0 × 0 without a document.
 std::array<float, 2> image_size(const App& app);

@@ -1,11 +1,11 @@
 // The table of the editor's commands and the one road every menu row, button and shortcut takes to run them.
 #include "app/commands.h"
 
-#include <algorithm>
 #include <array>
 #include <system_error>
 
 #include "app/app.h"
+#include "app/documents.h"
 #include "app/key_codes.h"
 #include "app/undo.h"
 #include "app/window.h"
@@ -47,12 +47,6 @@ constexpr std::array<CommandRow, 19> COMMANDS{{
     {Command::DeleteSelected, "Ausgewählte Anmerkung löschen", "Delete selected annotation", {vk::DELETE_KEY}, always},
     {Command::BakeSelected, "Einbacken", "Bake in", ctrl('B'), always},
 }};
-
-bool document_holds(const App& app, uint64_t id) {
-    if (!app.document) return false;
-    return std::any_of(app.document->items.begin(), app.document->items.end(),
-                       [&](const Item& item) { return item.id == id; });
-}
 
 }  // namespace
 
@@ -111,7 +105,7 @@ void run_command(App& app, AppContext& ctx, Command id) {
             break;
         case Command::BakeSelected:
             // A stale id (the item went by an undo or an edit elsewhere) must not reach the command.
-            if (app.selected && document_holds(app, *app.selected)) bake_items(app, ctx, app.selected);
+            if (selected_item(app)) bake_items(app, ctx, app.selected);
             break;
     }
 }

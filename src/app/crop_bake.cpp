@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/canvas_view.h"
 #include "app/commands.h"
 #include "app/document_rules.h"
 #include "app/documents.h"
@@ -81,7 +82,7 @@ void grow_canvas_to_images(App& app, AppContext& ctx) {
     const float dy = static_cast<float>(int64_t{g->margins.top} - int64_t{doc.canvas_margins.top});
     translate_items(doc.items, dx, dy);
     doc.canvas_margins = g->margins;
-    const float z = app.zoom / (PIXELS_PER_POINT > 0.0f ? PIXELS_PER_POINT : 1.0f);
+    const float z = view_scale(app.zoom);
     app.pan[0] += z * dx;
     app.pan[1] += z * dy;
     replace_base_image(app, ctx, std::move(grown));

@@ -9,6 +9,7 @@
 
 #include "annotation/annotation_file.h"
 #include "app/app.h"
+#include "app/canvas_view.h"
 #include "app/document_rules.h"
 #include "app/persist.h"
 #include "history/history.h"
@@ -26,10 +27,6 @@ OwnedTexture upload_pixels(const AppContext& ctx, const std::string& name, uint3
                            const uint8_t* rgba) {
     if (!ctx.textures.upload || width == 0 || height == 0) return {};
     return OwnedTexture(ctx.textures.upload(name, width, height, rgba, false), &ctx.textures);
-}
-
-FRect whole_image(const RgbaBitmap& image) {
-    return {0.0f, 0.0f, static_cast<float>(image.width), static_cast<float>(image.height)};
 }
 
 bool same_items(const std::vector<Item>& a, const std::vector<Item>& b) {
@@ -84,12 +81,7 @@ void open_document(App& app, AppContext& ctx, std::optional<HistoryId> id, std::
     doc.items = std::move(items);
     doc.history_id = std::move(id);
     doc.image = std::move(image);
-    if (app.tool == Tool::Crop) app.crop_frame = whole_image(*doc.image);
-    else app.crop_frame.reset();
-    app.undo_stack.clear();
-    app.redo_stack.clear();
-    app.selected.reset();
-    app.drag = DragState{};
+    reset_editing_state(app);
     app.fit_request = true;
     app.pan = {0.0f, 0.0f};
 }
@@ -101,7 +93,7 @@ void replace_base_image(App& app, AppContext& ctx, SharedBitmap image) {
     doc.image = std::move(image);
     doc.previews.clear();
     doc.image_changed = true;
-    if (app.tool == Tool::Crop) app.crop_frame = whole_image(*doc.image);
+    if (app.tool == Tool::Crop) app.crop_frame = whole_image_frame(app);
     mark_dirty(app, ctx);
 }
 
@@ -129,10 +121,9 @@ void set_zoom_at(App& app, float zoom, std::optional<std::array<float, 2>> ancho
     if (std::isnan(zoom)) return;
     const float z = std::min(std::max(zoom, 0.05f), 8.0f);
     const FRect& v = app.canvas_rect;
-    const float p = PIXELS_PER_POINT > 0.0f ? PIXELS_PER_POINT : 1.0f;
-    const float w = app.document ? static_cast<float>(app.document->image->width) : 0.0f;
-    const float h = app.document ? static_cast<float>(app.document->image->height) : 0.0f;
-    const float s0 = app.zoom / p;
+    const auto [w, h] = image_size(app);
+    const ViewTransform before = view_transform(app);
+    const float s0 = before.scale;
     app.zoom = z;
     app.fit_request = false;
     // Before the canvas has an area there is no view to keep a point in; the canvas places the image itself.
@@ -144,11 +135,10 @@ void set_zoom_at(App& app, float zoom, std::optional<std::array<float, 2>> ancho
     const float cx = (v.min_x + v.max_x) / 2.0f, cy = (v.min_y + v.max_y) / 2.0f;
     std::array<float, 2> a{cx, cy};
     if (anchor && std::isfinite((*anchor)[0]) && std::isfinite((*anchor)[1])) a = *anchor;
-    const float w0 = w * s0, h0 = h * s0;
-    const float x0 = w0 > vw ? std::round(v.min_x - app.pan[0]) : std::round(cx - w0 / 2.0f);
-    const float y0 = h0 > vh ? std::round(v.min_y - app.pan[1]) : std::round(cy - h0 / 2.0f);
-    const float ix = (a[0] - x0) / s0, iy = (a[1] - y0) / s0;
-    const float s1 = z / p;
+    // The image point under the anchor stays under it at the new zoom.
+    const Point held = before.to_image(ImVec2(a[0], a[1]));
+    const float ix = held.x, iy = held.y;
+    const float s1 = view_scale(z);
     const float w1 = w * s1, h1 = h * s1;
     // fmax/fmin so a pan that is not finite ends as a limit, never as NaN.
     const auto clamp_pan = [](float value, float limit) {
@@ -189,6 +179,45 @@ void add_recent_item(App& app, AppContext& ctx, const HistoryId& id, const Share
             app.thumbnails.erase(*it);
         app.history_ids.resize(keep);
     }
+}
+
+void close_document(App& app) {
+    end_text_edit(app);
+    app.document.reset();
+    reset_editing_state(app);
+}
+
+void reset_editing_state(App& app) {
+    app.selected.reset();
+    app.editing.reset();
+    app.option_drag_item.reset();
+    app.focus_text_edit = false;
+    app.drag = DragState{};
+    app.undo_stack.clear();
+    app.redo_stack.clear();
+    if (app.tool == Tool::Crop && app.document && app.document->image) app.crop_frame = whole_image_frame(app);
+    else app.crop_frame.reset();
+}
+
+const Item* find_item(const App& app, std::optional<uint64_t> id) {
+    if (!id || !app.document) return nullptr;
+    for (const Item& item : app.document->items)
+        if (item.id == *id) return &item;
+    return nullptr;
+}
+
+Item* find_item(App& app, std::optional<uint64_t> id) {
+    return const_cast<Item*>(find_item(static_cast<const App&>(app), id));
+}
+
+const Item* selected_item(const App& app) { return find_item(app, app.selected); }
+
+Item* selected_item(App& app) { return find_item(app, app.selected); }
+
+FRect whole_image_frame(const App& app) {
+    if (!app.document || !app.document->image) return FRect{0, 0, 0, 0};
+    const RgbaBitmap& image = *app.document->image;
+    return FRect{0.0f, 0.0f, static_cast<float>(image.width), static_cast<float>(image.height)};
 }
 
 void mark_dirty(App& app, const AppContext& ctx) {

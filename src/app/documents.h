@@ -21,6 +21,21 @@ void set_zoom_at(App& app, float zoom, std::optional<std::array<float, 2>> ancho
 std::vector<ImageTile> upload_image_tiles(const AppContext& ctx, const RgbaBitmap& image, const std::string& name);
 void open_history_item(App& app, AppContext& ctx, const HistoryId& id);
 void add_recent_item(App& app, AppContext& ctx, const HistoryId& id, const SharedBitmap& image);
+// Closes the open document without persisting it (the caller decides), and forgets its editing state.
+void close_document(App& app);
+// Forgets what editing the previous document left: selection, typing, drags, the undo history, and the crop frame
+// (the whole image while the crop tool is chosen). Opening and closing a document both start from here.
+void reset_editing_state(App& app);
+
+// The open document's item with the id, or none (no document, no id, or the item went).
+const Item* find_item(const App& app, std::optional<uint64_t> id);
+Item* find_item(App& app, std::optional<uint64_t> id);
+// The selected item, or none when nothing is selected or the selected item went.
+const Item* selected_item(const App& app);
+Item* selected_item(App& app);
+// The whole base image as a frame in image pixels; 0 × 0 at the origin without an image.
+FRect whole_image_frame(const App& app);
+
 // Marks the open document changed at the current input time.
 void mark_dirty(App& app, const AppContext& ctx);
 // Ends typing into a Text or Callout: a text left blank goes, together with the Undo step that placed it.

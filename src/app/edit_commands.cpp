@@ -59,7 +59,7 @@ void delete_item(App& app, AppContext& ctx, uint64_t id) {
     // A stale id (the item went with an undo) must not leave an Undo step that changes nothing.
     if (!app.document) return;
     Document& doc = *app.document;
-    if (std::none_of(doc.items.begin(), doc.items.end(), [&](const Item& item) { return item.id == id; })) return;
+    if (!find_item(app, id)) return;
     push_undo(app);
     std::erase_if(doc.items, [&](const Item& item) { return item.id == id; });
     doc.previews.erase(id);

@@ -23,19 +23,13 @@ float round_away(float v) { return std::round(v); }
 
 float clamped_radius(float r) { return std::clamp(round_away(r), 0.0f, 255.0f); }
 
-float axis_origin(float canvas_min, float canvas_max, float image_extent, float zoom, float pan) {
-    const float canvas = canvas_max - canvas_min;
-    if (canvas >= image_extent * zoom) return round_away((canvas_min + canvas_max) / 2.0f - image_extent * zoom / 2.0f);
-    return round_away(canvas_min - pan);
-}
-
 struct Painter {
     const App& app;
-    const CanvasView& view;
+    const ViewTransform& view;
     const Item& item;
     std::vector<Shape>& out;
 
-    float stroke() const { return std::fmax(item.width * view.zoom, 1.0f); }
+    float stroke() const { return std::fmax(item.width * view.scale, 1.0f); }
     const PreviewEntry* preview() const {
         const auto& previews = app.document->previews;
         const auto found = previews.find(item.id);
@@ -49,42 +43,43 @@ struct Painter {
     // The stored corners in either order, as the screen rectangle from its smaller to its larger corner.
     std::pair<ImVec2, ImVec2> mapped_box(const Box& box) const {
         const Box b = normalized_box(box);
-        return {view.map({b.x0, b.y0}), view.map({b.x1, b.y1})};
+        return {view.to_screen({b.x0, b.y0}), view.to_screen({b.x1, b.y1})};
     }
     ImVec2 scaled(ImVec2 at, float width, float height) const {
-        return {at.x + width * view.zoom, at.y + height * view.zoom};
+        return {at.x + width * view.scale, at.y + height * view.scale};
     }
     void quad(const PreviewEntry& entry, ImVec2 min, ImVec2 max, ImVec2 uv_min = {0, 0}, ImVec2 uv_max = {1, 1}) {
         out.push_back(shape::TexturedQuad{entry.texture.get(), min, max, uv_min, uv_max, true});
     }
     // A preview whose top-left corner follows the item, at the size the entry was rendered.
     void quad_at(const PreviewEntry& entry, Point pos) {
-        const ImVec2 min = view.map(pos);
+        const ImVec2 min = view.to_screen(pos);
         quad(entry, min, scaled(min, entry.rect.width(), entry.rect.height()));
     }
 
     void operator()(const Pen& pen) {
         const Color color = pen.marker ? Color{item.color.r, item.color.g, item.color.b, MARKER_ALPHA} : item.color;
         if (pen.points.size() == 1) {
-            out.push_back(shape::FilledCircle{view.map(pen.points[0]), stroke() / 2.0f, color});
+            out.push_back(shape::FilledCircle{view.to_screen(pen.points[0]), stroke() / 2.0f, color});
         } else if (pen.points.size() > 1) {
             shape::Polyline line{{}, false, color, stroke()};
             line.points.reserve(pen.points.size());
-            for (const Point p : pen.points) line.points.push_back(view.map(p));
+            for (const Point p : pen.points) line.points.push_back(view.to_screen(p));
             out.push_back(std::move(line));
         }
     }
     void operator()(const Arrow& arrow) {
         const ArrowShape geometry = arrow_shape(arrow.a, arrow.b, item.width);
-        out.push_back(shape::Line{view.map(geometry.shaft_from), view.map(geometry.shaft_to), item.color, stroke()});
+        out.push_back(
+            shape::Line{view.to_screen(geometry.shaft_from), view.to_screen(geometry.shaft_to), item.color, stroke()});
         std::vector<ImVec2> head;
-        for (const Point p : geometry.head) head.push_back(view.map(p));
+        for (const Point p : geometry.head) head.push_back(view.to_screen(p));
         out.push_back(shape::ConvexFill{head, item.color});
         out.push_back(shape::Polyline{std::move(head), true, item.color, std::fmax(stroke() / 2.0f, 1.0f)});
     }
     void operator()(const Rect& rect) {
         const auto [min, max] = mapped_box(rect.rect);
-        const float radius = rect.rounded ? clamped_radius(view.zoom * rect_corner_radius(rect.rect, item.width)) : 0;
+        const float radius = rect.rounded ? clamped_radius(view.scale * rect_corner_radius(rect.rect, item.width)) : 0;
         out.push_back(shape::RectOutline{min, max, item.color, radius, stroke()});
     }
     void operator()(const Ellipse& ellipse) {
@@ -111,8 +106,8 @@ struct Painter {
     void operator()(const Blur& blur) {
         const PreviewEntry* entry = being_drawn() ? nullptr : preview();
         if (entry) {
-            const ImVec2 min = view.map({entry->rect.min_x, entry->rect.min_y});
-            quad(*entry, min, view.map({entry->rect.max_x, entry->rect.max_y}));
+            const ImVec2 min = view.to_screen({entry->rect.min_x, entry->rect.min_y});
+            quad(*entry, min, view.to_screen({entry->rect.max_x, entry->rect.max_y}));
             return;
         }
         const auto [min, max] = mapped_box(blur.rect);
@@ -121,11 +116,11 @@ struct Painter {
     void operator()(const Text& text) {
         if (being_edited()) {
             const BoxSize size = text_box_size(text.text, text.size, text.boxed, measure_text);
-            const ImVec2 min = view.map(text.pos);
+            const ImVec2 min = view.to_screen(text.pos);
             const ImVec2 max = scaled(min, size.width, size.height);
             if (text.boxed) {
-                const float radius = clamped_radius(0.35f * text.size * view.zoom);
-                const float border = std::fmax(0.09f * text.size, 2.0f) * view.zoom;
+                const float radius = clamped_radius(0.35f * text.size * view.scale);
+                const float border = std::fmax(0.09f * text.size, 2.0f) * view.scale;
                 out.push_back(shape::RectFill{min, max, WHITE, radius});
                 // Centred on a rectangle inset by half the border, so the border lies inside the box.
                 const float inset = border / 2.0f;
@@ -146,8 +141,8 @@ struct Painter {
         const Point box_max{callout.pos.x + size.width, callout.pos.y + size.height};
         if (const auto tail = callout_geometry(callout.pos, box_max, callout.tip, callout.size)) {
             std::vector<ImVec2> stem, head;
-            for (const Point p : tail->stem) stem.push_back(view.map(p));
-            for (const Point p : tail->head) head.push_back(view.map(p));
+            for (const Point p : tail->stem) stem.push_back(view.to_screen(p));
+            for (const Point p : tail->head) head.push_back(view.to_screen(p));
             out.push_back(shape::ConvexFill{std::move(stem), item.color});
             out.push_back(shape::ConvexFill{std::move(head), item.color});
         }
@@ -155,9 +150,9 @@ struct Painter {
             quad_at(*entry, callout.pos);
             return;
         }
-        const ImVec2 min = view.map(callout.pos);
+        const ImVec2 min = view.to_screen(callout.pos);
         out.push_back(shape::RectFill{min, scaled(min, size.width, size.height), item.color,
-                                      clamped_radius(0.35f * callout.size * view.zoom)});
+                                      clamped_radius(0.35f * callout.size * view.scale)});
     }
     void operator()(const Image& image) {
         const auto [min, max] = mapped_box(image.rect);
@@ -177,18 +172,7 @@ ImU32 imgui_color(Color c) { return IM_COL32(c.r, c.g, c.b, c.a); }
 
 }  // namespace
 
-CanvasView canvas_view(const App& app) {
-    CanvasView view;
-    view.zoom = app.zoom / PIXELS_PER_POINT;
-    if (!app.document || !app.document->image) return view;
-    const RgbaBitmap& image = *app.document->image;
-    const FRect& canvas = app.canvas_rect;
-    view.origin.x = axis_origin(canvas.min_x, canvas.max_x, float(image.width), view.zoom, app.pan[0]);
-    view.origin.y = axis_origin(canvas.min_y, canvas.max_y, float(image.height), view.zoom, app.pan[1]);
-    return view;
-}
-
-void paint_item(const App& app, const CanvasView& view, const Item& item, std::vector<Shape>& out) {
+void paint_item(const App& app, const ViewTransform& view, const Item& item, std::vector<Shape>& out) {
     if (!app.document) return;
     std::visit(Painter{app, view, item, out}, item.kind);
 }

@@ -10,17 +10,7 @@
 
 #include "annotation/item.h"
 #include "app/app.h"
-
-// Where the image lies on screen: a point p in image pixels is painted at p × zoom + origin, in GUI points.
-struct CanvasView {
-    float zoom = 1.0f;  // GUI points per image pixel
-    ImVec2 origin;
-    ImVec2 map(Point p) const { return {p.x * zoom + origin.x, p.y * zoom + origin.y}; }
-};
-
-// The canvas's mapping: per axis the image is centred (origin rounded) when the canvas is at least as large as
-// the zoomed image, else it starts at the canvas minimum minus the pan. Needs an open document.
-CanvasView canvas_view(const App& app);
+#include "app/canvas_view.h"
 
 namespace shape {
 struct Polyline {
@@ -70,7 +60,7 @@ using Shape = std::variant<shape::Polyline, shape::Line, shape::FilledCircle, sh
 // Appends the shapes of one item at the view (an open document is needed; without one nothing is added); callers
 // compute the view once for many items. Preview textures come from Document.previews; nothing is made or changed
 // here.
-void paint_item(const App& app, const CanvasView& view, const Item& item, std::vector<Shape>& out);
+void paint_item(const App& app, const ViewTransform& view, const Item& item, std::vector<Shape>& out);
 
 // Draws the shapes in order. A premultiplied texture is wrapped in premultiplied_blend (set by the renderer back
 // end) and a reset of the render state; without one it is drawn as it is.

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/app.h"
+#include "app/canvas_view.h"
 #include "app/commands.h"
 #include "app/document_rules.h"
 #include "app/documents.h"
@@ -34,7 +35,7 @@ void paste_image_as_item(App& app, AppContext& ctx) {
     const RgbaBitmap& base = *app.document->image;
     const float image_w = static_cast<float>(base.width), image_h = static_cast<float>(base.height);
     const std::array<float, 2> centre =
-        view_centre_in_image(app.canvas_rect, app.zoom / PIXELS_PER_POINT, app.pan, image_w, image_h);
+        view_centre_in_image(app.canvas_rect, view_scale(app.zoom), app.pan, image_w, image_h);
     std::string src = store_image(std::move(picture));
 
     end_text_edit(app);

@@ -22,13 +22,6 @@ bool suspended(const App& app) {
            app.recording_hotkey.has_value();
 }
 
-Item* selected_item(App& app) {
-    if (!app.selected || !app.document) return nullptr;
-    for (Item& item : app.document->items)
-        if (item.id == *app.selected) return &item;
-    return nullptr;
-}
-
 void escape(App& app, AppContext& ctx) {
     if (!app.drag.is_idle()) {
         // The interaction stops where it is: a new item is dropped, a move, resize or crop keeps its result,
@@ -46,9 +39,7 @@ void escape(App& app, AppContext& ctx) {
         if (changed && app.document) mark_dirty(app, ctx);
         grow_canvas_to_images(app, ctx);
     } else if (app.tool == Tool::Crop) {
-        if (app.document && app.document->image)
-            app.crop_frame = FRect{0, 0, static_cast<float>(app.document->image->width),
-                                   static_cast<float>(app.document->image->height)};
+        if (app.document && app.document->image) app.crop_frame = whole_image_frame(app);
     } else {
         app.selected.reset();
     }
@@ -60,10 +51,7 @@ void nudge(App& app, AppContext& ctx, float dx, float dy) {
     push_undo(app);
     if (Item* item = selected_item(app)) kind_translate(item->kind, dx, dy);
     grow_canvas_to_images(app, ctx);
-    if (app.document) {
-        app.document->dirty = true;
-        app.document->last_edit = ctx.now();
-    }
+    mark_dirty(app, ctx);
 }
 
 // The command of a Ctrl chord from the table. Shift makes no difference but for Ctrl+Shift+Z, the second chord of

@@ -13,8 +13,7 @@ void choose_tool(App& app, Tool tool) {
     end_text_edit(app);
     app.tool = tool;
     if (tool == Tool::Crop && app.document) {
-        app.crop_frame = FRect{0.0f, 0.0f, static_cast<float>(app.document->image->width),
-                               static_cast<float>(app.document->image->height)};
+        app.crop_frame = whole_image_frame(app);
         app.selected.reset();
         return;
     }

@@ -32,6 +32,5 @@ void undo_redo(App& app, AppContext& ctx, bool undo) {
     if (snapshot.image != doc.image) replace_base_image(app, ctx, std::move(snapshot.image));
 
     app.selected.reset();
-    app.document->dirty = true;
-    app.document->last_edit = ctx.now();
+    mark_dirty(app, ctx);
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 
 #include "annotation/annotation_file.h"
 #include "app/documents.h"
@@ -49,6 +50,36 @@ TEST_F(Documents, OpenDocumentResetsTheEditorState) {
     app.tool = Tool::Arrow;
     open(10, 10);
     EXPECT_FALSE(app.crop_frame);
+}
+
+TEST_F(Documents, OpeningAndClosingForgetTheSameEditingState) {
+    // Both roads away from a document drop what its editing left; a held options-bar drag or a pending focus on a
+    // text field must not reach the next one.
+    const struct Road {
+        const char* name;
+        std::function<void()> leave;
+    } roads[] = {
+        {"open", [&] { open(20, 10, {}, std::nullopt, "next"); }},
+        {"close", [&] { close_document(app); }},
+    };
+    for (const Road& road : roads) {
+        Document& doc = open(40, 30, {cover_item({1, 1, 5, 5})});
+        const uint64_t id = doc.items[0].id;
+        app.selected = id;
+        app.option_drag_item = id;
+        app.focus_text_edit = true;
+        app.drag.state = DragState::Moving{id, {1, 1}, true};
+        app.undo_stack.push_back({});
+        app.redo_stack.push_back({});
+        road.leave();
+        EXPECT_FALSE(app.selected) << road.name;
+        EXPECT_FALSE(app.editing) << road.name;
+        EXPECT_FALSE(app.option_drag_item) << road.name;
+        EXPECT_FALSE(app.focus_text_edit) << road.name;
+        EXPECT_TRUE(app.drag.is_idle()) << road.name;
+        EXPECT_TRUE(app.undo_stack.empty() && app.redo_stack.empty()) << road.name;
+        EXPECT_FALSE(app.crop_frame) << road.name;
+    }
 }
 
 TEST_F(Documents, OpenDocumentEndsTyping) {

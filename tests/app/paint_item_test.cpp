@@ -30,7 +30,7 @@ protected:
     // Painted at zoom z with the image's origin at (0, 0).
     std::vector<Shape> paint(const Item& item, float z = 1.0f) {
         std::vector<Shape> out;
-        paint_item(app, CanvasView{z, {0, 0}}, item, out);
+        paint_item(app, ViewTransform{z, {0, 0}}, item, out);
         return out;
     }
     template <class S>
@@ -66,8 +66,8 @@ TEST_F(PaintTest, TheViewCentresASmallImageAndFollowsThePanOfALargeOne) {
         app.zoom = c.zoom;
         PIXELS_PER_POINT = c.pixels_per_point;
         app.pan = c.pan;
-        const CanvasView view = canvas_view(app);
-        EXPECT_FLOAT_EQ(view.zoom, c.z) << c.name;
+        const ViewTransform view = view_transform(app);
+        EXPECT_FLOAT_EQ(view.scale, c.z) << c.name;
         expect_point(view.origin, c.origin, c.name);
     }
 }
@@ -253,9 +253,9 @@ TEST_F(PaintTest, ImageShowsItsCropOrAGreyPlaceholder) {
 TEST_F(PaintTest, WithTheCanvasViewTheImagePositionIgnoresPanWhenCentred) {
     app.canvas_rect = FRect{0, 0, 1000, 800};
     std::vector<Shape> first, second;
-    paint_item(app, canvas_view(app), test_item(Cover{{0, 0, 10, 10}}), first);
+    paint_item(app, view_transform(app), test_item(Cover{{0, 0, 10, 10}}), first);
     app.pan = {120, -40};
-    paint_item(app, canvas_view(app), test_item(Cover{{0, 0, 10, 10}}), second);
+    paint_item(app, view_transform(app), test_item(Cover{{0, 0, 10, 10}}), second);
     expect_point(std::get<shape::RectFill>(first[0]).min, {400, 350});
     expect_point(std::get<shape::RectFill>(second[0]).min, {400, 350});
 }

@@ -74,19 +74,6 @@ ThumbnailState visible_thumbnail(App& app, AppContext& ctx, const HistoryId& id,
     return ready ? ThumbnailState::Ready : ThumbnailState::Failed;
 }
 
-void close_document(App& app) {
-    end_text_edit(app);
-    app.document.reset();
-    app.selected.reset();
-    app.editing.reset();
-    app.option_drag_item.reset();
-    app.focus_text_edit = false;
-    app.drag = DragState{};
-    app.crop_frame.reset();
-    app.undo_stack.clear();
-    app.redo_stack.clear();
-}
-
 namespace {
 
 bool shows_entry(const App& app, const HistoryId& id) { return app.document && app.document->history_id == id; }

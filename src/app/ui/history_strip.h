@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/app.h"
+#include "app/documents.h"
 
 inline constexpr float STRIP_CELL_W_PT = 150, STRIP_CELL_H_PT = 98, STRIP_IMAGE_H_PT = 80;
 inline constexpr unsigned THUMBNAIL_LOADS_PER_FRAME = 4;
@@ -45,9 +46,6 @@ struct StripMenuRow {
 extern const std::array<StripMenuRow, 5> STRIP_MENU_ROWS;
 std::string_view strip_empty_text();
 
-// Closes the open document without persisting it: text editing, selection, editing, drag, crop frame and both
-// undo stacks go with it.
-void close_document(App& app);
 // Runs the recorded actions, in the order open, copy, save as, show in folder, delete.
 void run_strip_actions(App& app, AppContext& ctx, const HistoryStripActions& actions);
 

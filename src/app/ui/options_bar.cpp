@@ -115,10 +115,7 @@ void crop_controls(Row& row, App& app, AppContext& ctx) {
                                true,
                                false,
                                tr("Rahmen wieder auf das ganze Bild (Esc)", "Frame back to the whole image (Esc)")})) {
-        if (app.document && app.document->image)
-            app.crop_frame = FRect{0, 0, static_cast<float>(app.document->image->width),
-                                   static_cast<float>(app.document->image->height)};
-        else app.crop_frame = FRect{0, 0, 0, 0};
+        app.crop_frame = whole_image_frame(app);
     }
 }
 
@@ -144,13 +141,6 @@ std::optional<Tool> options_tool(const App& app) {
     }
     if (app.tool == Tool::Select) return std::nullopt;
     return app.tool;
-}
-
-const Item* selected_item(const App& app) {
-    if (!app.selected || !app.document) return nullptr;
-    for (const Item& item : app.document->items)
-        if (item.id == *app.selected) return &item;
-    return nullptr;
 }
 
 PaletteKind palette_of(Tool tool) {

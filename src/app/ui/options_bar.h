@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/app.h"
+#include "app/documents.h"
 #include "app/palettes.h"
 #include "app/system_dpi.h"
 #include "app/ui/widgets.h"
@@ -15,8 +16,6 @@
 // The tool whose options show: Crop always while cropping, else the selected item's kind (none for a pasted
 // image), else the tool; Select gives none.
 std::optional<Tool> options_tool(const App& app);
-// The selected item when the open document holds it.
-const Item* selected_item(const App& app);
 PaletteKind palette_of(Tool effective_tool);
 
 struct SliderRowSetup {
