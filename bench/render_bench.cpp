@@ -26,7 +26,7 @@
 #include "render/render_items.h"
 #include "render_scene.h"
 #include "screenshot_image.h"
-#include "settings/system.h"
+#include "base/system.h"
 
 namespace {
 

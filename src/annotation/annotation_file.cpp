@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/utf.h"
 #include "history/history.h"
 #include "settings/json_text.h"
 
@@ -21,44 +22,52 @@ constexpr auto ITEM_FIELDS = [](auto&& visit) {
 };
 
 // Per kind: its name in the file and its fields in written order.
-template <class K> struct KindSchema;
-template <> struct KindSchema<Pen> {
+template <class K>
+struct KindSchema;
+template <>
+struct KindSchema<Pen> {
     static constexpr std::string_view name = "Pen";
     static constexpr auto fields = [](auto&& visit) {
         visit("points", &Pen::points);
         visit("marker", &Pen::marker);
     };
 };
-template <> struct KindSchema<Arrow> {
+template <>
+struct KindSchema<Arrow> {
     static constexpr std::string_view name = "Arrow";
     static constexpr auto fields = [](auto&& visit) {
         visit("a", &Arrow::a);
         visit("b", &Arrow::b);
     };
 };
-template <> struct KindSchema<Rect> {
+template <>
+struct KindSchema<Rect> {
     static constexpr std::string_view name = "Rect";
     static constexpr auto fields = [](auto&& visit) {
         visit("rect", &Rect::rect);
         visit("rounded", &Rect::rounded);
     };
 };
-template <> struct KindSchema<Ellipse> {
+template <>
+struct KindSchema<Ellipse> {
     static constexpr std::string_view name = "Ellipse";
     static constexpr auto fields = [](auto&& visit) { visit("rect", &Ellipse::rect); };
 };
-template <> struct KindSchema<Cover> {
+template <>
+struct KindSchema<Cover> {
     static constexpr std::string_view name = "Cover";
     static constexpr auto fields = [](auto&& visit) { visit("rect", &Cover::rect); };
 };
-template <> struct KindSchema<Blur> {
+template <>
+struct KindSchema<Blur> {
     static constexpr std::string_view name = "Blur";
     static constexpr auto fields = [](auto&& visit) {
         visit("rect", &Blur::rect);
         visit("strength", &Blur::strength);
     };
 };
-template <> struct KindSchema<Text> {
+template <>
+struct KindSchema<Text> {
     static constexpr std::string_view name = "Text";
     static constexpr auto fields = [](auto&& visit) {
         visit("pos", &Text::pos);
@@ -67,7 +76,8 @@ template <> struct KindSchema<Text> {
         visit("boxed", &Text::boxed);
     };
 };
-template <> struct KindSchema<Callout> {
+template <>
+struct KindSchema<Callout> {
     static constexpr std::string_view name = "Callout";
     static constexpr auto fields = [](auto&& visit) {
         visit("pos", &Callout::pos);
@@ -76,7 +86,8 @@ template <> struct KindSchema<Callout> {
         visit("size", &Callout::size);
     };
 };
-template <> struct KindSchema<Image> {
+template <>
+struct KindSchema<Image> {
     static constexpr std::string_view name = "Image";
     static constexpr auto fields = [](auto&& visit) {
         visit("rect", &Image::rect);
@@ -85,7 +96,8 @@ template <> struct KindSchema<Image> {
     };
 };
 
-template <class Fields> constexpr int field_count(Fields fields) {
+template <class Fields>
+constexpr int field_count(Fields fields) {
     int count = 0;
     fields([&](std::string_view, auto) { ++count; });
     return count;
@@ -146,7 +158,8 @@ void write_value(std::string& out, Color color) {
 
 void write_value(std::string& out, const Kind& kind);
 
-template <class Record, class Fields> void write_object(std::string& out, const Record& record, Fields fields) {
+template <class Record, class Fields>
+void write_object(std::string& out, const Record& record, Fields fields) {
     bool first = true;
     out += '{';
     fields([&](std::string_view key, auto member) {
@@ -218,7 +231,8 @@ bool read_value(JsonCursor& in, Kind& out);
 constexpr auto READ_VALUE = [](JsonCursor& in, auto& field) { return read_value(in, field); };
 
 // A record as an object (every field exactly once, other keys skipped) or as an array of all its fields in order.
-template <class Record, class Fields> bool read_record(JsonCursor& in, Record& record, Fields fields) {
+template <class Record, class Fields>
+bool read_record(JsonCursor& in, Record& record, Fields fields) {
     constexpr int count = field_count(Fields{});
     const JsonTokenType type = in.next().type;
     if (type == JsonTokenType::BeginObject) {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "images/rgba_bitmap.h"
-#include "settings/result.h"
+#include "base/result.h"
 #include "settings/settings.h"
 #include "tray/tray_command.h"
 #include "winsys/shell.h"

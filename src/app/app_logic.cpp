@@ -15,7 +15,7 @@
 #include "events/events.h"
 #include "history/history.h"
 #include "images/stored_images.h"
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 
 namespace {
 

@@ -16,12 +16,14 @@
 #include <thread>
 #include <utility>
 
+#include "base/error_texts.h"
+#include "base/utf.h"
 #include "capture/capture_worker_thread.h"
 #include "hook/hook_mode.h"
 #include "hook/hotkeys.h"
 #include "images/png.h"
 #include "settings/json_text.h"
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 #include "tray/tray.h"
 #include "tray/tray_commands.h"
 #include "tray/tray_window.h"
@@ -139,10 +141,6 @@ AppHost windows_host(ShellContext& shell) {
     host.default_picture_dir = default_picture_dir;
     host.default_video_dir = default_video_dir;
     return host;
-}
-
-std::string_view out_of_memory_text() {
-    return tr("Dafür reicht der Arbeitsspeicher nicht.", "There is not enough memory for that.");
 }
 
 struct AppShell final : ShellApp {

@@ -12,7 +12,7 @@
 #include "app/documents.h"
 #include "app/undo.h"
 #include "render/render_items.h"
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 
 namespace {
 

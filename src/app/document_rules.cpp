@@ -4,12 +4,13 @@
 #include <cmath>
 #include <limits>
 
+#include "base/utf.h"
 #include "history/history.h"
 #include "images/png.h"
 #include "settings/hotkey_names.h"
 #include "settings/json_text.h"
-#include "settings/system.h"
-#include "settings/ui_lang.h"
+#include "base/system.h"
+#include "base/ui_lang.h"
 
 namespace {
 
@@ -150,8 +151,4 @@ std::string path_text(const std::filesystem::path& path) {
 
 std::string size_status(std::string_view label, uint64_t width, uint64_t height) {
     return std::string(label) + " " + std::to_string(width) + " \u00d7 " + std::to_string(height) + " px";
-}
-
-std::string_view out_of_memory_text() {
-    return tr("Für dieses Bild reicht der Speicher nicht.", "There is not enough memory for this image.");
 }

@@ -13,6 +13,7 @@
 #include "annotation/item.h"
 #include "annotation/undo.h"
 #include "app/app.h"
+#include "base/error_texts.h"
 
 // The largest side the canvas may grow to; together with MAX_DECODED_PIXELS it keeps every grown canvas one that
 // the history can read back.
@@ -64,6 +65,3 @@ std::string path_text(const std::filesystem::path& path);
 
 // "{label} {w} × {h} px", the status of crop and canvas growth.
 std::string size_status(std::string_view label, uint64_t width, uint64_t height);
-
-// The status of an image that could not be allocated.
-std::string_view out_of_memory_text();

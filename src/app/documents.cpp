@@ -16,7 +16,7 @@
 #include "history/thumbnail.h"
 #include "images/image_files.h"
 #include "render/text.h"
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 
 namespace {
 

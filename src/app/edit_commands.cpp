@@ -14,7 +14,7 @@
 #include "events/events.h"
 #include "render/render_items.h"
 #include "render/text.h"
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 
 namespace {
 

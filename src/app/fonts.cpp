@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/colors.h"
+#include "base/file_read.h"
 #include "render/font.h"
 
 namespace {
@@ -45,19 +46,11 @@ FontTable& font_table() {
     return table;
 }
 
-std::optional<std::vector<uint8_t>> read_whole(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad() || bytes.empty()) return std::nullopt;
-    return bytes;
-}
-
 std::optional<std::vector<uint8_t>> read_first(const std::filesystem::path& folder,
                                                std::initializer_list<const char*> names) {
     for (const char* name : names) {
         try {
-            if (auto bytes = read_whole(folder / name)) return bytes;
+            if (auto bytes = read_whole_file(folder / name); bytes && !bytes->empty()) return bytes;
         } catch (const std::exception&) {
             // An unreadable or huge file is a missing font.
         }

@@ -12,7 +12,7 @@
 #include "app/undo.h"
 #include "history/history.h"
 #include "images/stored_images.h"
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 
 void paste_image_as_item(App& app, AppContext& ctx) {
     if (!app.document) {

@@ -8,7 +8,7 @@
 #include "app/documents.h"
 #include "images/image_files.h"
 #include "render/render_items.h"
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 
 void save_image_as(App& app, AppContext& ctx) {
     end_text_edit(app);

@@ -20,7 +20,7 @@
 #include "scroll/scroll_capture.h"
 #include "video/video_capture.h"
 #include "settings/settings.h"
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 #include "winsys/desktop.h"
 
 namespace {

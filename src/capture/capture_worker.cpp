@@ -8,8 +8,8 @@
 
 #include "history/history.h"
 #include "images/image_files.h"
-#include "settings/system.h"
-#include "settings/ui_lang.h"
+#include "base/system.h"
+#include "base/ui_lang.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "events/events.h"
 #include "history/history_id.h"
 #include "images/rgba_bitmap.h"
-#include "settings/result.h"
+#include "base/result.h"
 #include "settings/settings.h"
 
 // The values equal the overlay's results Edit, Copy and Save.

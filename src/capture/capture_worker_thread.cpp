@@ -13,7 +13,7 @@
 
 #include "history/history.h"
 #include "images/image_files.h"
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 #include "winsys/clipboard.h"
 #include "winsys/com_apartment.h"
 #include "winsys/folders.h"

@@ -12,12 +12,15 @@
 #include <system_error>
 #include <type_traits>
 
+#include "base/error_texts.h"
+#include "base/file_read.h"
+#include "base/utf.h"
 #include "history/thumbnail.h"
 #include "images/png.h"
-#include "settings/file_write.h"
+#include "base/file_write.h"
 #include "settings/hotkey_names.h"
 #include "settings/json_text.h"
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 
 namespace fs = std::filesystem;
 
@@ -66,14 +69,6 @@ std::string lossy_utf8_from_path(const fs::path& name) {
 
 bool is_ascii(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-std::optional<std::vector<uint8_t>> read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return bytes;
 }
 
 // Reads a folder entry by entry. After a step the system refuses, the folder is opened again and the names already
@@ -193,7 +188,7 @@ std::vector<HistoryId> list_history_ids() { return list_history_ids(history_dir(
 
 std::optional<RgbaBitmap> load_history_image(const fs::path& dir, std::string_view id) {
     try {
-        std::optional<std::vector<uint8_t>> bytes = read_file(history_png_path(dir, id));
+        std::optional<std::vector<uint8_t>> bytes = read_whole_file(history_png_path(dir, id));
         if (!bytes) return std::nullopt;
         return read_png(*bytes);
     } catch (const std::exception&) {
@@ -211,7 +206,7 @@ Result<> save_history_entry(const fs::path& dir, std::string_view id, const Rgba
         // A missing thumbnail is not worth an error: the strip makes one from the image.
         (void)write_png(thumb_path(dir, id), make_thumbnail(image));
     } catch (const std::bad_alloc&) {
-        return Result<>::failure(std::string(tr("Nicht genug Arbeitsspeicher.", "Not enough memory.")));
+        return Result<>::failure(std::string(out_of_memory_text()));
     }
     if (max_entries) prune_history(dir, *max_entries, id);
     return Result<>::success();

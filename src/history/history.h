@@ -9,8 +9,8 @@
 
 #include "history/history_id.h"
 #include "images/rgba_bitmap.h"
-#include "settings/result.h"
-#include "settings/system.h"
+#include "base/result.h"
+#include "base/system.h"
 
 // The history of screenshots is one folder; an entry exists exactly as long as its image id + ".png" does, next to
 // its annotation file id + ".json" and its thumbnail id + ".thumb.png". Nothing here keeps state of its own except

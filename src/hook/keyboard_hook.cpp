@@ -9,7 +9,7 @@
 #include "hook/hook_mode.h"
 #include "hook/hook_model.h"
 #include "hook/hotkeys.h"
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 #include "tray/tray_command.h"
 #include "tray/tray_window.h"
 #include "winsys/thread_name.h"

@@ -6,8 +6,9 @@
 #include <new>
 #include <string>
 
+#include "base/error_texts.h"
 #include "images/png.h"  // MAX_DECODED_PIXELS
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 
 namespace {
 
@@ -171,7 +172,7 @@ Result<std::vector<uint8_t>> encode_dib(const RgbaBitmap& image) {
         }
         return R::success(std::move(out));
     } catch (const std::bad_alloc&) {
-        return R::failure(std::string(tr("Nicht genug Arbeitsspeicher.", "Not enough memory.")));
+        return R::failure(std::string(out_of_memory_text()));
     }
 }
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "images/rgba_bitmap.h"
-#include "settings/result.h"
+#include "base/result.h"
 
 // The portable halves of the clipboard's device-independent bitmaps. A DIB here is a packed DIB as the clipboard
 // holds it: the header, then masks and colour table where the header calls for them, then the pixel rows. No

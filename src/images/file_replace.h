@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "settings/file_write.h"  // file_error_text
+#include "base/file_write.h"  // file_error_text
 
 // Whole-file writes that never destroy what was there: the bytes go to a new temporary file in the target's folder
 // ("~lw" + 8 hex digits + ".tmp"), reach the disk, and replace the target only once complete (replace_file_through:

@@ -9,7 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "settings/ui_lang.h"
+#include "base/error_texts.h"
+#include "base/ui_lang.h"
 
 namespace {
 
@@ -272,6 +273,6 @@ Result<std::vector<uint8_t>> encode_gif(const RgbaBitmap& image) {
         out.push_back(0x3b);  // trailer
         return R::success(std::move(out));
     } catch (const std::bad_alloc&) {
-        return R::failure(std::string(tr("Nicht genug Arbeitsspeicher.", "Not enough memory.")));
+        return R::failure(std::string(out_of_memory_text()));
     }
 }

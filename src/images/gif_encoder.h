@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "images/rgba_bitmap.h"
-#include "settings/result.h"
+#include "base/result.h"
 
 // A single-image GIF89a. Pixels with alpha below 128 become the one transparent colour, all others opaque with
 // their RGB. With at most 256 colours (the transparent one included) the palette is exact; otherwise it is made

@@ -13,6 +13,8 @@
 #include <system_error>
 #include <type_traits>
 
+#include "base/error_texts.h"
+#include "base/utf.h"
 #include "images/decoders.h"
 #include "images/file_open.h"
 #include "images/file_replace.h"
@@ -20,8 +22,8 @@
 #include "images/png.h"
 #include "settings/hotkey_names.h"  // utf8_from_utf16_lossy
 #include "settings/json_text.h"     // utf16_from_utf8
-#include "settings/system.h"
-#include "settings/ui_lang.h"
+#include "base/system.h"
+#include "base/ui_lang.h"
 
 namespace {
 
@@ -32,7 +34,7 @@ constexpr uint64_t MAX_IMAGE_FILE_BYTES = 1ull << 30;
 
 std::string text(std::string_view german, std::string_view english) { return std::string(tr(german, english)); }
 
-std::string out_of_memory() { return text("Nicht genug Arbeitsspeicher.", "Not enough memory."); }
+std::string out_of_memory() { return std::string(out_of_memory_text()); }
 
 std::string too_large(uint64_t width, uint64_t height) {
     return text("Das Bild ist zu groß (", "The image is too large (") + std::to_string(width) + " × " +

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "images/rgba_bitmap.h"
-#include "settings/result.h"
+#include "base/result.h"
 
 // Image files by extension. Formats written: "png" (RGBA, as write_png), "jpg"/"jpeg" (baseline JFIF, quality 92,
 // no chroma subsampling, alpha dropped with RGB unchanged, 1 to 65,535 pixels on a side), "bmp" (24-bit, alpha

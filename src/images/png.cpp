@@ -14,9 +14,10 @@
 #include <string_view>
 #include <thread>
 
+#include "base/error_texts.h"
 #include "images/file_replace.h"
 #include "images/png_filter.h"
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 
 namespace {
 struct SpngDeleter {
@@ -38,10 +39,6 @@ constexpr size_t STRIP_BYTES = size_t{1} << 20;
 constexpr unsigned MAX_THREADS = 8;
 // zlib counts its buffers in 32-bit units.
 constexpr size_t ZLIB_MAX_SPAN = size_t{1} << 30;
-
-std::string_view out_of_memory_text() {
-    return tr("Für das PNG reicht der Arbeitsspeicher nicht.", "There is not enough memory for the PNG.");
-}
 
 void put_big_endian(uint8_t* p, uint32_t value) {
     p[0] = static_cast<uint8_t>(value >> 24), p[1] = static_cast<uint8_t>(value >> 16);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "images/rgba_bitmap.h"
-#include "settings/result.h"
+#include "base/result.h"
 
 // Decodes a PNG of any colour type to 8-bit RGBA; none when the data is not a readable PNG or too large.
 std::optional<RgbaBitmap> read_png(std::span<const uint8_t> data);

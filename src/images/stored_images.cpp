@@ -14,9 +14,10 @@
 #include <vector>
 
 #include "annotation/annotation_file.h"
+#include "base/file_read.h"
 #include "history/history.h"
 #include "images/png.h"
-#include "settings/system.h"
+#include "base/system.h"
 
 namespace fs = std::filesystem;
 
@@ -53,15 +54,8 @@ uint64_t unix_time_ns_now() {
     return ns < 0 ? 0 : static_cast<uint64_t>(ns);
 }
 
-std::optional<std::vector<uint8_t>> read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return bytes;
-}
-
-template <class Native> bool native_ends_with(const Native& name, const Native& suffix) {
+template <class Native>
+bool native_ends_with(const Native& name, const Native& suffix) {
     return name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
@@ -105,7 +99,7 @@ SharedBitmap load_stored_image(const fs::path& dir, std::string_view id) {
     if (SharedBitmap cached = find_stored(id)) return cached;
     std::optional<RgbaBitmap> decoded;
     try {
-        if (const std::optional<std::vector<uint8_t>> bytes = read_file(*path)) decoded = read_png(*bytes);
+        if (const std::optional<std::vector<uint8_t>> bytes = read_whole_file(*path)) decoded = read_png(*bytes);
     } catch (const std::exception&) {  // bad_alloc for a file too large to hold
         return nullptr;
     }

@@ -16,7 +16,7 @@
 #include "main/first_start.h"
 #include "settings/hotkey_names.h"
 #include "settings/settings.h"
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 #include "tray/tray.h"
 #include "tray/tray_commands.h"
 #include "tray/tray_window.h"

@@ -4,8 +4,9 @@
 #include <cmath>
 #include <string>
 
+#include "base/utf.h"
 #include "settings/json_text.h"
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 
 namespace {
 

@@ -5,9 +5,10 @@
 #include <system_error>
 #include <vector>
 
+#include "base/utf.h"
 #include "overlay/icon_glyphs.h"
 #include "settings/json_text.h"
-#include "settings/system.h"
+#include "base/system.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "settings/system.h"
+#include "base/system.h"
 
 struct TextFont::Face {
     FT_Library library = nullptr;

@@ -5,7 +5,7 @@
 #include <limits>
 #include <utility>
 
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "capture/window_list.h"
 #include "hook/hook_mode.h"
 #include "overlay/overlay_paint.h"
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 #include "winsys/owned.h"
 
 namespace {

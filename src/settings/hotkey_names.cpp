@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "settings/json_text.h"
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 
 namespace {
 
@@ -25,9 +25,6 @@ std::string key_name(uint32_t vk) {
     return std::string("#").append(std::to_string(vk));
 }
 
-bool is_high_surrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool is_low_surrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
 }  // namespace
 
 std::string hotkey_display_name(const Hotkey& hotkey) {
@@ -47,20 +44,8 @@ std::string hotkey_display_name(const Hotkey& hotkey) {
 void set_key_name_lookup(KeyNameLookup lookup) { KEY_NAME_LOOKUP.store(lookup, std::memory_order_release); }
 
 int32_t key_name_param(uint32_t vk, uint32_t scan_code) {
-    const bool extended = (vk >= 33 && vk <= 40) || vk == 45 || vk == 46 || vk == 91 || vk == 92 || vk == 111 ||
-                          vk == 144;
+    const bool extended =
+        (vk >= 33 && vk <= 40) || vk == 45 || vk == 46 || vk == 91 || vk == 92 || vk == 111 || vk == 144;
     const uint32_t param = ((scan_code & 0xFF) << 16) | (extended ? 1u << 24 : 0u);
     return static_cast<int32_t>(param);
-}
-
-std::string utf8_from_utf16_lossy(std::u16string_view text) {
-    std::u16string mended(text);
-    for (size_t i = 0; i < mended.size(); ++i) {
-        if (is_high_surrogate(mended[i]) && i + 1 < mended.size() && is_low_surrogate(mended[i + 1])) {
-            ++i;
-        } else if (is_high_surrogate(mended[i]) || is_low_surrogate(mended[i])) {
-            mended[i] = u'\uFFFD';
-        }
-    }
-    return utf8_from_utf16(mended).value_or(std::string());
 }

@@ -19,6 +19,3 @@ void set_key_name_lookup(KeyNameLookup lookup);
 // share their scan code with a number-pad key (arrows, Home, End, Page Up/Down, Insert, Delete), the Windows keys,
 // the pad's divide key and Num Lock, so that they get their own names.
 int32_t key_name_param(uint32_t vk, uint32_t scan_code);
-
-// UTF-8 of UTF-16 text with every unpaired surrogate replaced by U+FFFD.
-std::string utf8_from_utf16_lossy(std::u16string_view text);

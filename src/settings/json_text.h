@@ -24,15 +24,6 @@ void append_json_string(std::string& out, std::string_view utf8);
 // of its sign, so that the value can be written again as a number; below it, zero of its sign.
 float float32_from_json_number(std::string_view number_text, double parsed);
 
-// Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no cut-off sequence.
-bool is_utf8(std::string_view bytes);
-
-// None when the text holds an unpaired surrogate.
-std::optional<std::string> utf8_from_utf16(std::u16string_view text);
-
-// Malformed input becomes U+FFFD; text from the JSON parser is always well-formed.
-std::u16string utf16_from_utf8(std::string_view utf8);
-
 // ---- Reading. The JSON library checks the syntax and hands over tokens; our readers check the schema over them.
 
 enum class JsonTokenType : uint8_t {
@@ -152,6 +143,3 @@ bool read_json_elements(JsonCursor& in, Record& record, Fields&& fields, Read&& 
     });
     return ok && in.next().type == JsonTokenType::EndArray;
 }
-
-// Appends the UTF-8 form of one code point.
-void append_utf8(std::string& out, char32_t code_point);

@@ -6,9 +6,9 @@
 #include <string>
 #include <system_error>
 
-#include "settings/file_write.h"
+#include "base/file_write.h"
 #include "settings/settings_file.h"
-#include "settings/system.h"
+#include "base/system.h"
 
 namespace {
 

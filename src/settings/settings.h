@@ -4,6 +4,13 @@
 #include <optional>
 
 enum class Lang : uint8_t { De, En };
+
+// Automatic language: German only when the primary language of the Windows UI language id is German (7).
+inline uint8_t choose_ui_lang(std::optional<Lang> lang, uint16_t user_ui_language) {
+    if (lang) return *lang == Lang::En ? 1 : 0;
+    return (user_ui_language & 0x3ff) == 7 ? 0 : 1;
+}
+
 enum class ImageFormat : uint8_t { Png, Jpg };
 
 inline constexpr uint32_t PRINT_SCREEN_VK = 44;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "settings/json_text.h"
-#include "settings/system.h"
+#include "base/system.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "events/events.h"
 #include "hook/registered_hotkeys.h"
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 #include "tray/tray_commands.h"
 #include "tray/tray_icon.h"
 #include "tray/tray_menu.h"

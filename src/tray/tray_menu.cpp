@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/utf.h"
 #include "events/events.h"
 #include "history/history.h"
 #include "settings/json_text.h"

@@ -1,7 +1,7 @@
 #include "tray/tray_menu_model.h"
 
 #include "settings/hotkey_names.h"
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 
 namespace {
 

@@ -2,9 +2,10 @@
 
 #include <cassert>
 
+#include "base/utf.h"
 #include "settings/hotkey_names.h"
 #include "settings/json_text.h"
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 
 std::string tray_tooltip_text(const Settings& settings) {
     // The three words are the same in both languages; only the shortcut names follow the UI language.

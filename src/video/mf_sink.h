@@ -3,7 +3,7 @@
 // thread only, between MFStartup and MFShutdown; everything it makes is released on that thread.
 #include <filesystem>
 
-#include "settings/result.h"
+#include "base/result.h"
 #include "video/video_format.h"
 #include "video/video_recorder.h"
 

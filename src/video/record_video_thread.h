@@ -2,7 +2,7 @@
 // The recorder thread "Lumiwren-Video": its body with the real encoder and screen, and the thread itself.
 #include <functional>
 
-#include "settings/result.h"
+#include "base/result.h"
 #include "video/video_recorder.h"
 #include "video/video_recording.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "capture/screen_grab.h"
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // The screen behind FrameSource: one GDI copy per frame into a DIB section of the encoded size, with the mouse
 // cursor drawn in. Recorder thread only.
 #include "capture/capture_types.h"
-#include "settings/result.h"
+#include "base/result.h"
 #include "video/video_format.h"
 #include "video/video_recorder.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 #include "video/video_format.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "capture/capture_types.h"
-#include "settings/result.h"
+#include "base/result.h"
 #include "video/video_format.h"
 
 // What the recording windows hand to the recorder thread (the thread owns it).

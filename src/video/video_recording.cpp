@@ -6,8 +6,9 @@
 #include <memory>
 #include <utility>
 
+#include "base/utf.h"
 #include "settings/json_text.h"
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 #include "video/video_flags.h"
 
 namespace {

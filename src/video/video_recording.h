@@ -12,8 +12,8 @@
 
 #include "capture/capture_types.h"
 #include "events/events.h"
-#include "settings/result.h"
-#include "settings/system.h"
+#include "base/result.h"
+#include "base/system.h"
 #include "video/video_panel_model.h"
 #include "video/video_recorder.h"
 

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "base/error_texts.h"
+#include "base/utf.h"
 #include "images/dib.h"
 #include "images/png.h"
 #include "settings/hotkey_names.h"  // utf8_from_utf16_lossy
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 #include "winsys/owned.h"
 #include "winsys/system_error.h"
 
@@ -67,8 +69,6 @@ Result<> copy_failed(std::string_view cause) {
         std::string(tr("Kopieren in die Zwischenablage fehlgeschlagen.", "Copying to the clipboard failed.")) + "\n" +
         std::string(cause));
 }
-
-std::string out_of_memory_text() { return std::string(tr("Nicht genug Arbeitsspeicher.", "Not enough memory.")); }
 
 std::string clipboard_busy_text() {
     return std::string(tr("Die Zwischenablage wird von einem anderen Programm verwendet.",

@@ -2,7 +2,7 @@
 #include <optional>
 
 #include "images/rgba_bitmap.h"
-#include "settings/result.h"
+#include "base/result.h"
 
 // The system clipboard, from any thread. Each call opens it, does its work and closes it again; while another
 // program holds it, the call waits briefly before it gives up.

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-#include "settings/system.h"
+#include "base/system.h"
 
 // One COM reference, released when dropped.
 template <class T>

@@ -1,4 +1,4 @@
-// The Windows steps of the portable file writes (settings/file_write.h), compiled into lw_settings: the C runtime
+// The Windows steps of the portable file writes (base/file_write.h), compiled into lw_base: the C runtime
 // would lose the system's error code (std::filesystem::rename turns every refusal into EACCES or EIO) and only
 // knows English texts for it.
 #include <windows.h>
@@ -8,9 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "settings/file_write.h"
+#include "base/file_write.h"
+#include "base/utf.h"
 #include "settings/hotkey_names.h"  // utf8_from_utf16_lossy
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 #include "winsys/system_error.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "settings/settings.h"
-#include "settings/system.h"
+#include "base/system.h"
 #include "winsys/folders_model.h"
 #include "winsys/owned.h"
 

@@ -2,6 +2,7 @@
 
 #include <type_traits>
 
+#include "base/utf.h"
 #include "settings/hotkey_names.h"
 #include "winsys/key_name.h"
 

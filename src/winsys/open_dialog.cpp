@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "settings/system.h"
+#include "base/system.h"
 #include "winsys/com_apartment.h"
 #include "winsys/file_dialog.h"
 

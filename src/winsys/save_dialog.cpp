@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "settings/system.h"
+#include "base/system.h"
 #include "winsys/com_apartment.h"
 #include "winsys/file_dialog.h"
 #include "winsys/folders.h"

@@ -1,6 +1,6 @@
 #include "winsys/save_dialog_model.h"
 
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 
 std::string filter_pattern(const SaveFilter& filter) {
     std::string pattern;

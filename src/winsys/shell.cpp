@@ -16,7 +16,7 @@
 #include <mutex>
 #include <system_error>
 
-#include "settings/file_write.h"
+#include "base/file_write.h"
 #include "winsys/owned.h"
 
 extern IMGUI_IMPL_API LRESULT ImGui_ImplWin32_WndProcHandler(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);

@@ -2,6 +2,7 @@
 
 #include <oleauto.h>
 
+#include "base/utf.h"
 #include "settings/hotkey_names.h"  // utf8_from_utf16_lossy
 
 namespace {

@@ -158,7 +158,7 @@ inline void run_frame(App& app, AppContext& ctx) {
 #include "app/documents.h"
 #include "events/events.h"
 #include "settings/settings.h"
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 
 inline void set_test_environment(const char* name, const std::filesystem::path& value) {
 #ifdef _WIN32

@@ -14,7 +14,7 @@
 #include "app/app.h"
 #include "app/documents.h"
 #include "app_fixture.h"
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 
 inline void set_test_env(const char* name, const std::filesystem::path& value) {
 #ifdef _WIN32

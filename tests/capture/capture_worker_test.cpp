@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "images/image_files.h"
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 #include "../settings/temp_folder.h"
 
 namespace {

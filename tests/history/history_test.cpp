@@ -13,7 +13,7 @@
 #include "../settings/temp_folder.h"
 #include "history/history.h"
 #include "images/png.h"
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 
 namespace fs = std::filesystem;
 

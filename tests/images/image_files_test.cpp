@@ -13,8 +13,8 @@
 #include "allocation_probe.h"
 #include "image_test_util.h"
 #include "images/png.h"
-#include "settings/system.h"
-#include "settings/ui_lang.h"
+#include "base/system.h"
+#include "base/ui_lang.h"
 #include "../settings/temp_folder.h"
 
 namespace {

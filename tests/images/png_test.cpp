@@ -10,7 +10,7 @@
 
 #include "allocation_probe.h"
 #include "image_test_util.h"
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 #include "../settings/temp_folder.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "overlay/overlay_dim.h"
 #include "overlay_fixture.h"
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 
 namespace {
 

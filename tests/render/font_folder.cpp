@@ -1,6 +1,6 @@
 #include "font_folder.h"
 
-#include "settings/system.h"
+#include "base/system.h"
 
 std::optional<std::filesystem::path> test_font_path() {
     std::filesystem::path path = env_path("LW_TEST_FONT").value_or(std::filesystem::path(LW_TEST_FONT));

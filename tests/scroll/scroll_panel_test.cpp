@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "scroll/scroll_model.h"
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "settings/system.h"
+#include "base/system.h"
 
 namespace {
 

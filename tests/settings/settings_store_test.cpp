@@ -8,7 +8,7 @@
 
 #include "settings/settings.h"
 #include "settings/settings_file.h"
-#include "settings/system.h"
+#include "base/system.h"
 #include "temp_folder.h"
 
 namespace fs = std::filesystem;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "settings/settings.h"
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 #include "tray/tray_menu_model.h"
 #include "tray/tray_model.h"
 

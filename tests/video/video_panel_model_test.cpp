@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 
 namespace {
 

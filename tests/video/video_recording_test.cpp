@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 #include "video/video_flags.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "capture/screen_grab.h"
 #include "events/events.h"
 #include "settings/temp_folder.h"
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 #include "video/record_video_thread.h"
 #include "video/video_capture.h"
 #include "video/video_clipboard.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 
 namespace fs = std::filesystem;
 

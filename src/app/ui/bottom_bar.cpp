@@ -5,7 +5,7 @@
 
 #include "app/tools.h"
 #include "settings/hotkey_names.h"
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 
 std::string_view tool_hint(Tool tool) {
     if (static_cast<size_t>(tool) >= TOOL_COUNT) return {};

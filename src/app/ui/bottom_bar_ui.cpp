@@ -10,7 +10,7 @@
 #include "app/fonts.h"
 #include "app/ui/page_widgets.h"
 #include "settings/hotkey_names.h"
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 
 namespace {
 

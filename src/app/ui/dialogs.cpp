@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 
 bool dialog_closes(DialogKind kind, bool ok_clicked, bool enter_pressed, bool escape_pressed) {
     if (ok_clicked || escape_pressed) return true;

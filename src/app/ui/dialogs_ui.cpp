@@ -8,7 +8,7 @@
 #include "app/ui/page_widgets.h"
 #include "app/ui/panels.h"
 #include "app/ui/settings_page.h"
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 
 namespace {
 

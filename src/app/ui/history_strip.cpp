@@ -10,7 +10,7 @@
 #include "history/thumbnail.h"
 #include "images/image_files.h"
 #include "images/stored_images.h"
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 
 namespace {
 

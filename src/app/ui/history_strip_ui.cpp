@@ -11,7 +11,7 @@
 #include "app/ui/page_widgets.h"
 #include "history/history.h"
 #include "history/thumbnail.h"
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 
 namespace {
 

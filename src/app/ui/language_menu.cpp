@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 
 const LanguageRow LANGUAGE_ROWS[3] = {
     {"Wie Windows", "Same as Windows", std::nullopt},

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 
 void language_menu(App& app, AppContext& ctx) {
     // One reading for all three highlights, so a click does not move the highlight within the frame.

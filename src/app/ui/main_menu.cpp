@@ -1,7 +1,7 @@
 #include "app/ui/main_menu.h"
 
 #include "settings/hotkey_names.h"
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 
 namespace {
 

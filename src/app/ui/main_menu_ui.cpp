@@ -9,7 +9,7 @@
 #include "app/ui/page_widgets.h"
 #include "history/history.h"
 #include "settings/hotkey_names.h"
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "app/commands.h"
 #include "app/documents.h"
 #include "app/undo.h"
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 
 namespace {
 

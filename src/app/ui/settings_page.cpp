@@ -5,7 +5,7 @@
 
 #include "hook/hook_mode.h"
 #include "settings/hotkey_names.h"
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 
 const HotkeySlot HOTKEY_SLOTS[3] = {
     {"Screenshot", "Screenshot", &Settings::hotkey_capture},

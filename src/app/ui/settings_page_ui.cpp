@@ -12,7 +12,7 @@
 #include "app/ui/panels.h"
 #include "hook/hook_mode.h"
 #include "settings/hotkey_names.h"
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "app/tools.h"
 #include "app/fonts.h"
 #include "app/ui/cover_icon.h"
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 
 namespace {
 

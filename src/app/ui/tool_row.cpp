@@ -2,7 +2,7 @@
 
 #include "app/ui/options_bar.h"
 #include "app/ui/tool_palette.h"
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 
 namespace {
 

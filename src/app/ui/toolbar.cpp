@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 
 namespace {
 

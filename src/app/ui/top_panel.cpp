@@ -11,7 +11,7 @@
 #include "app/ui/tool_row.h"
 #include "app/ui/toolbar.h"
 #include "settings/hotkey_names.h"
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "settings/hotkey_names.h"
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 
 const WelcomeButton WELCOME_BUTTONS[4] = {
     {"\uE722", "Screenshot", "Screenshot", true, Command::Screenshot},

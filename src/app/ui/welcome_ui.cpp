@@ -11,7 +11,7 @@
 #include "app/ui/page_widgets.h"
 #include "app/ui/panels.h"
 #include "settings/hotkey_names.h"
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/fonts.h"
+#include "base/utf.h"
 #include "settings/hotkey_names.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "app/app.h"
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 
 inline constexpr const char* TEST_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 

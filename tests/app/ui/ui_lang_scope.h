@@ -2,7 +2,7 @@
 // The UI language of one test, restored afterwards.
 #include <cstdint>
 
-#include "settings/ui_lang.h"
+#include "base/ui_lang.h"
 
 struct LangScope {
     explicit LangScope(uint8_t lang) : saved(UI_LANG.load()) { UI_LANG.store(lang); }

@@ -1,4 +1,4 @@
-#include "settings/file_write.h"
+#include "base/file_write.h"
 
 #include <algorithm>
 #include <mutex>

@@ -1,10 +1,10 @@
-#include "settings/system.h"
+#include "base/system.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
 
-#include "settings/json_text.h"
+#include "base/utf.h"
 
 std::optional<std::filesystem::path> env_path(const char* name) {
     const char* value = std::getenv(name);
@@ -24,8 +24,8 @@ LocalTime local_time_now() {
     const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
     std::tm local{};
     localtime_r(&seconds, &local);
-    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
-            static_cast<int>(ms % 1000)};
+    return {local.tm_year + 1900, local.tm_mon + 1,           local.tm_mday, local.tm_hour, local.tm_min,
+            local.tm_sec,         static_cast<int>(ms % 1000)};
 }
 
 // File names here are bytes; the file format needs UTF-8, so other bytes have no written form.

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "settings/file_write.h"
+#include "base/file_write.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "settings/system.h"
+#include "base/system.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 #include <ctime>
 #include <system_error>
 
-#include "settings/json_text.h"
+#include "base/utf.h"
 
 // Paths are UTF-16 here; the conversions below rely on it.
 static_assert(sizeof(wchar_t) == 2);
@@ -33,8 +33,8 @@ LocalTime local_time_now() {
     const __time64_t seconds = ms / 1000;
     std::tm local{};
     _localtime64_s(&local, &seconds);
-    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
-            static_cast<int>(ms % 1000)};
+    return {local.tm_year + 1900, local.tm_mon + 1,           local.tm_mday, local.tm_hour, local.tm_min,
+            local.tm_sec,         static_cast<int>(ms % 1000)};
 }
 
 // Our own strict conversion: path::u8string may throw or substitute on a name with an unpaired surrogate.
