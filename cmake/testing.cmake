@@ -15,6 +15,8 @@ function(lw_add_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} lw_flags GTest::gtest GTest::gtest_main)
+  # The shared test support (tests/support) is included as "support/...".
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   if(WIN32)
     # Console subsystem so GoogleTest's output reaches CTest through Wine.
     target_link_options(${name} PRIVATE -mconsole)

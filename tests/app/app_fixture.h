@@ -159,21 +159,22 @@ inline void run_frame(App& app, AppContext& ctx) {
 #include "events/events.h"
 #include "settings/settings.h"
 #include "base/ui_lang.h"
-
-inline void set_test_environment(const char* name, const std::filesystem::path& value) {
-#ifdef _WIN32
-    _putenv_s(name, value.string().c_str());
-#else
-    setenv(name, value.string().c_str(), 1);
-#endif
-}
+#include "support/environment.h"
 
 // APPDATA, LOCALAPPDATA and WINDIR of the test program in a fresh temporary folder, set once before anything reads
 // them (the settings and the fonts are loaded once per process). The fonts folder holds DejaVu under the names
 // of the interface fonts, so layout numbers are the same on every machine; copies are skipped where DejaVu is
 // not installed.
 inline const std::filesystem::path& use_temporary_app_folders() {
-    static const std::filesystem::path root = [] {
+    // Removed with its copied fonts when the test process ends, so a run of the suite leaves nothing behind.
+    struct RemovedAtExit {
+        std::filesystem::path dir;
+        ~RemovedAtExit() {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir, ignored);
+        }
+    };
+    static const RemovedAtExit root{[] {
         std::random_device random;
         const std::filesystem::path dir =
             std::filesystem::temp_directory_path() / ("lumiwren-app-test-" + std::to_string(random()));
@@ -184,14 +185,14 @@ inline const std::filesystem::path& use_temporary_app_folders() {
         std::error_code ignored;
         std::filesystem::copy_file(dejavu / "DejaVuSans.ttf", dir / "windows" / "Fonts" / "segoeui.ttf", ignored);
         std::filesystem::copy_file(dejavu / "DejaVuSans-Bold.ttf", dir / "windows" / "Fonts" / "segoeuib.ttf", ignored);
-        set_test_environment("APPDATA", dir / "appdata");
-        set_test_environment("LOCALAPPDATA", dir / "local");
-        set_test_environment("WINDIR", dir / "windows");
+        set_env("APPDATA", dir / "appdata");
+        set_env("LOCALAPPDATA", dir / "local");
+        set_env("WINDIR", dir / "windows");
         // The repaint context is the process's first one for good; each test's context dies with the test.
         (void)set_repaint_context(RepaintContext{[](void*) {}, nullptr});
         return dir;
-    }();
-    return root;
+    }()};
+    return root.dir;
 }
 
 inline SharedBitmap solid_image(uint32_t width, uint32_t height, std::array<uint8_t, 4> rgba = {10, 20, 30, 255}) {

@@ -10,7 +10,7 @@
 #include "canvas_fixture.h"
 #include "images/stored_images.h"
 #include "render/render_items.h"
-#include "../settings/temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace {
 

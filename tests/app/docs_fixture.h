@@ -15,16 +15,7 @@
 #include "app/documents.h"
 #include "app_fixture.h"
 #include "base/ui_lang.h"
-
-inline void set_test_env(const char* name, const std::filesystem::path& value) {
-#ifdef _WIN32
-    // _wputenv_s changes the runtime's copy, which env_path reads through _wgetenv.
-    const std::wstring wide_name(name, name + std::char_traits<char>::length(name));
-    _wputenv_s(wide_name.c_str(), value.c_str());
-#else
-    setenv(name, value.c_str(), 1);
-#endif
-}
+#include "support/environment.h"
 
 // Removed with everything in it when the test program ends.
 struct DocsTestFolder {
@@ -32,8 +23,8 @@ struct DocsTestFolder {
         std::filesystem::temp_directory_path() / ("lw-docs-" + std::to_string(std::random_device{}()));
     DocsTestFolder() {
         std::filesystem::create_directories(dir);
-        set_test_env("APPDATA", dir);
-        set_test_env("LOCALAPPDATA", dir);
+        set_env("APPDATA", dir);
+        set_env("LOCALAPPDATA", dir);
     }
     ~DocsTestFolder() {
         std::error_code ignored;

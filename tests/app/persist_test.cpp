@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "../render/font_folder.h"
+#include "support/environment.h"
+#include "support/temp_folder.h"
 #include "annotation/annotation_file.h"
 #include "app_fixture.h"
 #include "history/history.h"

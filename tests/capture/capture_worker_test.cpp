@@ -11,7 +11,7 @@
 
 #include "images/image_files.h"
 #include "base/ui_lang.h"
-#include "../settings/temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace {
 

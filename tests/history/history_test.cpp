@@ -10,7 +10,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "../settings/temp_folder.h"
+#include "support/temp_folder.h"
 #include "history/history.h"
 #include "images/png.h"
 #include "base/ui_lang.h"

@@ -15,7 +15,7 @@
 #include "images/png.h"
 #include "base/system.h"
 #include "base/ui_lang.h"
-#include "../settings/temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace {
 

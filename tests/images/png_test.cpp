@@ -11,7 +11,7 @@
 #include "allocation_probe.h"
 #include "image_test_util.h"
 #include "base/ui_lang.h"
-#include "../settings/temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace {
 

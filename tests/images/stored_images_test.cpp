@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "../settings/temp_folder.h"
+#include "support/temp_folder.h"
 #include "annotation/annotation_file.h"
 #include "images/png.h"
 
@@ -49,8 +49,8 @@ TEST(StoredImageId, OnlyLowerCaseHexNamesAFile) {
         EXPECT_TRUE(is_stored_image_id(id)) << id;
         EXPECT_EQ(stored_image_path(folder.path, id), folder / (std::string("img-") + id + ".png"));
     }
-    for (const char* id : {"", "182CA16399F1A2880", "../x", "a/b", "a\\b", "12g", "a.png", " 1",
-                           "fffffffffffffffffffffffffffffffff"}) {
+    for (const char* id :
+         {"", "182CA16399F1A2880", "../x", "a/b", "a\\b", "12g", "a.png", " 1", "fffffffffffffffffffffffffffffffff"}) {
         EXPECT_FALSE(is_stored_image_id(id)) << id;
         EXPECT_FALSE(stored_image_path(folder.path, id).has_value()) << id;
     }

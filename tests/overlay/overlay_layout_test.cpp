@@ -5,20 +5,15 @@
 #include "overlay/overlay_dim.h"
 #include "overlay_fixture.h"
 #include "base/ui_lang.h"
+#include "support/lang_scope.h"
 
 namespace {
-
-struct UiLangScope {
-    uint8_t saved = UI_LANG.load();
-    explicit UiLangScope(uint8_t lang) { UI_LANG = lang; }
-    ~UiLangScope() { UI_LANG = saved; }
-};
 
 struct Layout : testing::Test {
     FakeSystem system;
     OverlayEnv env = system.env();
     OverlayModel model = test_model();
-    UiLangScope english{1};
+    LangScope english{1};
 
     void select(ScreenRect r) {
         model.selection = r;
@@ -47,7 +42,7 @@ class ToolbarButtons : public testing::TestWithParam<ButtonsCase> {};
 
 TEST_P(ToolbarButtons, ByModeAndLanguage) {
     const ButtonsCase& c = GetParam();
-    UiLangScope lang{c.lang};
+    LangScope lang{c.lang};
     FakeSystem system;
     OverlayModel model = test_model(c.mode, c.open_editor);
     model.selection = ScreenRect{400, 300, 800, 600};
@@ -131,7 +126,7 @@ struct PlaceCase {
 class ToolbarPlacement : public testing::TestWithParam<PlaceCase> {};
 
 TEST_P(ToolbarPlacement, BelowAboveOrInside) {
-    UiLangScope english{1};
+    LangScope english{1};
     FakeSystem system;
     Settings settings;
     // The primary monitor and one to its left; the screen is their union.
@@ -267,7 +262,7 @@ TEST_F(Layout, SceneIsInClientCoordinates) {
 }
 
 TEST_F(Layout, TextsFollowLanguage) {
-    UiLangScope german{0};
+    LangScope german{0};
     EXPECT_EQ(overlay_hint_text(CaptureMode::Video),
               "Video: Bereich aufziehen oder Fenster anklicken  ·  Strg: Fensterteil  ·  Esc: Abbrechen");
     UI_LANG = 1;

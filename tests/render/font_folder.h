@@ -2,10 +2,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "../settings/temp_folder.h"
-
-// Sets an environment variable for this process (and its children).
-void set_env(const char* name, const std::filesystem::path& value);
+#include "support/temp_folder.h"
+#include "support/environment.h"
 
 // The font the tests draw text with: LW_TEST_FONT from the environment, else the path the build gave; none when
 // that file is missing.

@@ -5,7 +5,7 @@
 #include <array>
 #include <memory>
 
-#include "../settings/temp_folder.h"
+#include "support/temp_folder.h"
 #include "images/stored_images.h"
 #include "render/raster.h"
 

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <memory>
 
-#include "../settings/temp_folder.h"
+#include "support/temp_folder.h"
 #include "images/png.h"
 #include "images/stored_images.h"
 #include "render/font.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "../settings/temp_folder.h"
+#include "support/temp_folder.h"
 #include "images/image_files.h"
 #include "images/png.h"
 #include "scroll/scroll_model.h"

@@ -9,7 +9,7 @@
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 #include "base/system.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 

@@ -5,14 +5,9 @@
 #include <vector>
 
 #include "base/ui_lang.h"
+#include "support/lang_scope.h"
 
 namespace {
-
-struct UiLangScope {
-    uint8_t saved = UI_LANG.load();
-    explicit UiLangScope(uint8_t lang) { UI_LANG = lang; }
-    ~UiLangScope() { UI_LANG = saved; }
-};
 
 constexpr uint8_t GERMAN = 0, ENGLISH = 1;
 
@@ -29,7 +24,7 @@ TEST(VideoPanelModel, StartsInTheCountdownOrRecordingWithoutOne) {
 }
 
 TEST(VideoPanelLayout, ButtonsFromTheRightEdge) {
-    UiLangScope lang{ENGLISH};
+    LangScope lang{ENGLISH};
     VideoPanelModel model = panel(VideoPhase::Recording);
     const VideoPanelScene scene = layout_video_panel(model, 380, 52);
     EXPECT_EQ(model.discard_rect, (ScreenRect{338, 9, 372, 43}));
@@ -120,11 +115,11 @@ TEST(VideoStatusText, ByPhaseInBothLanguages) {
              {VideoPhase::Saving, ENGLISH, "Saving video \u2026"},
              {VideoPhase::Saving, GERMAN, "Video wird gespeichert \u2026"},
          }) {
-        UiLangScope lang{c.lang};
+        LangScope lang{c.lang};
         model.phase = c.phase;
         EXPECT_EQ(video_status_text(model), c.text);
     }
-    UiLangScope lang{ENGLISH};
+    LangScope lang{ENGLISH};
     model.phase = VideoPhase::Recording;
     model.elapsed_ms = 9'999;
     EXPECT_EQ(video_status_text(model), "Recording  00:09");

@@ -8,15 +8,10 @@
 #include <vector>
 
 #include "base/ui_lang.h"
+#include "support/lang_scope.h"
 #include "video/video_flags.h"
 
 namespace {
-
-struct UiLangScope {
-    uint8_t saved = UI_LANG.load();
-    explicit UiLangScope(uint8_t lang) { UI_LANG = lang; }
-    ~UiLangScope() { UI_LANG = saved; }
-};
 
 // The system around a recording, with a recorder that runs until it is stopped and a clock that moves only
 // while messages are served. Scripted actions fire once the clock has reached their time, as if a click or a
@@ -140,7 +135,7 @@ struct FakeSystem {
 };
 
 struct VideoRecording : testing::Test {
-    UiLangScope english{1};
+    LangScope english{1};
     FakeSystem system;
     const std::filesystem::path video = std::filesystem::path("videos") / "Video 2025-03-09 140507.mp4";
 
@@ -233,7 +228,7 @@ TEST_F(VideoRecording, RecorderThatDiedIsReportedInTheUiLanguage) {
     system.recorder_ends_by_itself = true;
     system.recorder_result = std::nullopt;
     {
-        UiLangScope german{0};
+        LangScope german{0};
         system.run(0);
     }
     EXPECT_TRUE(system.files.empty());
@@ -281,7 +276,7 @@ TEST_F(VideoRecording, AnExceptionStopsAndJoinsTheRecorderFirst) {
 TEST(VideoFileStem, ZeroPadded) { EXPECT_EQ(video_file_stem({2025, 3, 9, 14, 5, 7, 42}), "Video 2025-03-09 140507"); }
 
 TEST(VideoSavedBalloon, FileNameThenHint) {
-    UiLangScope german{0};
+    LangScope german{0};
     const BalloonContent balloon = video_saved_balloon("Video 2025-03-09 140507.mp4");
     EXPECT_EQ(balloon.title, "Video gespeichert");
     EXPECT_EQ(

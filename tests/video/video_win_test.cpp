@@ -13,7 +13,8 @@
 
 #include "capture/screen_grab.h"
 #include "events/events.h"
-#include "settings/temp_folder.h"
+#include "support/lang_scope.h"
+#include "support/temp_folder.h"
 #include "base/ui_lang.h"
 #include "video/record_video_thread.h"
 #include "video/video_capture.h"
@@ -24,12 +25,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct UiLangScope {
-    uint8_t saved = UI_LANG.load();
-    explicit UiLangScope(uint8_t lang) { UI_LANG = lang; }
-    ~UiLangScope() { UI_LANG = saved; }
-};
 
 // Wine's sink writer refuses to be created (E_INVALIDARG); on Windows it records.
 bool running_on_wine() {
@@ -70,7 +65,7 @@ TEST(RecorderThread, JoinGivesTheBodysResult) {
 }
 
 TEST(RecorderThread, ExceptionsAndAbnormalEndsAreCaught) {
-    UiLangScope english{1};
+    LangScope english{1};
     {
         Result<RecorderRun> run = start_recorder_thread([]() -> Result<> { throw std::runtime_error("bad alloc"); });
         ASSERT_TRUE(run.ok());
@@ -202,7 +197,7 @@ Settings video_settings(const fs::path& folder, uint32_t countdown) {
 
 TEST(VideoCapture, RecorderFailureDeletesTheFileAndReports) {
     if (!running_on_wine()) GTEST_SKIP() << "the sink writer works here";
-    UiLangScope english{1};
+    LangScope english{1};
     TempFolder folder;
     (void)take_events();
     video_capture({200, 150, 521, 391}, video_settings(folder.path / "videos", 0));

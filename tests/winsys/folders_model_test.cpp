@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "settings/temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "settings/settings.h"
-#include "settings/temp_folder.h"
+#include "support/temp_folder.h"
 #include "winsys/folders.h"
 
 namespace fs = std::filesystem;

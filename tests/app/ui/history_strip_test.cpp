@@ -5,7 +5,7 @@
 #include <map>
 
 #include "../app_fixture.h"
-#include "ui_lang_scope.h"
+#include "support/lang_scope.h"
 
 namespace {
 

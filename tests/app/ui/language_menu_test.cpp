@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../app_fixture.h"
-#include "ui_lang_scope.h"
+#include "support/lang_scope.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "../app_fixture.h"
 #include "history/history.h"
-#include "ui_lang_scope.h"
+#include "support/lang_scope.h"
 
 namespace {
 
@@ -126,7 +126,7 @@ TEST_F(MenuFolders, AVideoFolderThatIsNoFolderOpensTheDefaultInstead) {
 }
 
 TEST_F(MenuFolders, HistoryFolderRowCreatesTheFolderWithItsParents) {
-    set_test_environment("LOCALAPPDATA", root / "local");
+    set_env("LOCALAPPDATA", root / "local");
     run_command(app, ctx, Command::HistoryFolder);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], history_dir());

@@ -6,7 +6,7 @@
 #include "../app_fixture.h"
 #include "app/ui/main_menu.h"
 #include "ui_fixture.h"
-#include "ui_lang_scope.h"
+#include "support/lang_scope.h"
 
 namespace {
 

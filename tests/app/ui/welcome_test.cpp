@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui_lang_scope.h"
+#include "support/lang_scope.h"
 
 namespace {
 
