@@ -119,29 +119,8 @@ private:
 
 // --- Input as a user gives it ----------------------------------------------------------------------------------
 
-void mouse_to(POINT point) {
-    ASSERT_TRUE(send_inputs({mouse_input(point, 0)}));
-    POINT now{};
-    ASSERT_TRUE(wait_until([&] { return GetCursorPos(&now) && now.x == point.x && now.y == point.y; }, 2000))
-        << "the pointer went to " << now.x << "," << now.y << " instead of " << point.x << "," << point.y;
-}
-
-// A press at from, a move in steps to to, a release there: what a drag with the mouse sends.
-void drag(POINT from, POINT to) {
-    mouse_to(from);
-    pump_for(50);
-    ASSERT_TRUE(send_inputs({mouse_input(from, MOUSEEVENTF_LEFTDOWN)}));
-    pump_for(50);
-    for (int step = 1; step <= 4; ++step) {
-        mouse_to({from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4});
-        pump_for(20);
-    }
-    ASSERT_TRUE(send_inputs({mouse_input(to, MOUSEEVENTF_LEFTUP)}));
-    pump_for(100);
-}
-
 void click(POINT at) {
-    mouse_to(at);
+    ASSERT_TRUE(send_mouse(at));
     pump_for(150);  // the overlay's hovered rectangle follows the move (and its 80 ms timer)
     ASSERT_TRUE(send_inputs({mouse_input(at, MOUSEEVENTF_LEFTDOWN), mouse_input(at, MOUSEEVENTF_LEFTUP)}));
     pump_for(100);
@@ -228,7 +207,7 @@ protected:
             START_TIMEOUT_MS))
             << "no tray window of the started process";
         EXPECT_TRUE(empty_clipboard());
-        mouse_to(OUTSIDE_PATTERN);
+        ASSERT_TRUE(send_mouse(OUTSIDE_PATTERN));
         // The keyboard thread installs its hook on its own; give it the moment it takes.
         pump_for(500);
     }
@@ -236,33 +215,9 @@ protected:
     const Process& process() const { return *launched.process; }
     fs::path history_dir() const { return dirs.localappdata / L"Lumiwren" / L"Verlauf"; }
 
-    // The history entries: ids with their image, whether or not the thumbnail is there yet.
-    std::set<std::string> history_ids() const {
-        std::set<std::string> ids;
-        std::error_code ignored;
-        for (fs::directory_iterator it(history_dir(), ignored), end; it != end; it.increment(ignored)) {
-            const std::string name = it->path().filename().string();
-            if (name.ends_with(".png") && !name.ends_with(".thumb.png")) ids.insert(name.substr(0, name.size() - 4));
-        }
-        return ids;
-    }
-
-    // The single new entry once its image and thumbnail are both written.
-    std::optional<std::string> wait_new_entry(const std::set<std::string>& before) {
-        std::optional<std::string> found;
-        (void)wait_until(
-            [&] {
-                for (const std::string& id : history_ids()) {
-                    std::error_code ignored;
-                    if (!before.contains(id) && fs::exists(history_dir() / (id + ".thumb.png"), ignored)) {
-                        found = id;
-                        return true;
-                    }
-                }
-                return false;
-            },
-            5000);
-        return found;
+    std::set<std::string> history_ids() const { return history_entry_ids(history_dir()); }
+    std::optional<std::string> wait_new_entry(const std::set<std::string>& before) const {
+        return wait_new_history_entry(history_dir(), before);
     }
 
     // Print Screen, and the overlay over the whole virtual screen.
@@ -299,7 +254,7 @@ protected:
 };
 
 TEST_F(CaptureRun, DragAndCtrlCCopiesAndStoresTheRegion) {
-    mouse_to(INSIDE_PATTERN);  // the pattern is hovered and bright, the backdrop dimmed
+    ASSERT_TRUE(send_mouse(INSIDE_PATTERN));  // the pattern is hovered and bright, the backdrop dimmed
     HDC screen = GetDC(nullptr);
     LARGE_INTEGER pressed;
     QueryPerformanceCounter(&pressed);
@@ -325,7 +280,7 @@ TEST_F(CaptureRun, DragAndCtrlCCopiesAndStoresTheRegion) {
 
     const std::set<std::string> before = history_ids();
     const RECT region{350, 250, 650, 450};
-    drag({region.left, region.top}, {region.right, region.bottom});
+    ASSERT_TRUE(drag({region.left, region.top}, {region.right, region.bottom}));
     pump_for(300);
     Shot shot = screenshot_png("capture_overlay_selection");
     EXPECT_TRUE(shot.ok()) << shot.error;
@@ -337,7 +292,7 @@ TEST_F(CaptureRun, DragAndCtrlCCopiesAndStoresTheRegion) {
 
 TEST_F(CaptureRun, EscWritesNothing) {
     ASSERT_NE(open_overlay(), nullptr);
-    drag({350, 250}, {650, 450});
+    ASSERT_TRUE(drag({350, 250}, {650, 450}));
     press(VK_ESCAPE);
     ASSERT_TRUE(wait_overlay_gone());
     pump_for(1000);  // time for a worker that should not exist
@@ -358,7 +313,7 @@ TEST_F(CaptureRun, ClickOnAWindowSelectsExactlyItsRectangle) {
 // by default) copies too.
 TEST_F(CaptureRun, EnterEnterTakesTheDefaultAction) {
     const std::set<std::string> before = history_ids();
-    mouse_to(INSIDE_PATTERN);
+    ASSERT_TRUE(send_mouse(INSIDE_PATTERN));
     ASSERT_NE(open_overlay(), nullptr);
     press(VK_RETURN);
     press(VK_RETURN);
@@ -444,7 +399,7 @@ TEST_F(CaptureRun, TrayShowEditorShowsTheMainWindow) {
 TEST_F(CaptureRun, FiftyRunsLeaveNothingBehind) {
     auto one_run = [&](int run) {
         ASSERT_NE(open_overlay(), nullptr) << "run " << run;
-        drag({350 + run % 7, 250}, {650, 450 - run % 5});
+        ASSERT_TRUE(drag({350 + run % 7, 250}, {650, 450 - run % 5}));
         if (run % 2 == 0) {
             press(VK_ESCAPE);
         } else {

@@ -91,25 +91,6 @@ private:
     HWND hwnd_ = nullptr;
 };
 
-void mouse_to(POINT point) {
-    ASSERT_TRUE(send_inputs({mouse_input(point, 0)}));
-    POINT now{};
-    ASSERT_TRUE(wait_until([&] { return GetCursorPos(&now) && now.x == point.x && now.y == point.y; }, 2000));
-}
-
-void drag(POINT from, POINT to) {
-    mouse_to(from);
-    pump_for(50);
-    ASSERT_TRUE(send_inputs({mouse_input(from, MOUSEEVENTF_LEFTDOWN)}));
-    pump_for(50);
-    for (int step = 1; step <= 4; ++step) {
-        mouse_to({from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4});
-        pump_for(20);
-    }
-    ASSERT_TRUE(send_inputs({mouse_input(to, MOUSEEVENTF_LEFTUP)}));
-    pump_for(100);
-}
-
 // Ctrl held across frames, as a person holds it: the editor reads the modifiers of the frame, not of each key.
 bool ctrl_chord(WORD vk) {
     if (!send_inputs({key_input(VK_CONTROL, false)})) return false;
@@ -153,7 +134,7 @@ protected:
             },
             START_TIMEOUT_MS))
             << "no tray or main window of the started process";
-        mouse_to(OUTSIDE_PATTERN);
+        ASSERT_TRUE(send_mouse(OUTSIDE_PATTERN));
         pump_for(500);  // the keyboard thread installs its hook on its own
     }
     const Process& process() const { return *launched.process; }
@@ -166,30 +147,9 @@ protected:
         ASSERT_TRUE(post_message(tray, WM_TRAY_COMMAND, static_cast<WPARAM>(command)));
     }
 
-    std::set<std::string> history_ids() const {
-        std::set<std::string> ids;
-        std::error_code ignored;
-        for (fs::directory_iterator it(history_dir(), ignored), end; it != end; it.increment(ignored)) {
-            const std::string name = it->path().filename().string();
-            if (name.ends_with(".png") && !name.ends_with(".thumb.png")) ids.insert(name.substr(0, name.size() - 4));
-        }
-        return ids;
-    }
-    std::optional<std::string> wait_new_entry(const std::set<std::string>& before) {
-        std::optional<std::string> found;
-        (void)wait_until(
-            [&] {
-                for (const std::string& id : history_ids()) {
-                    std::error_code ignored;
-                    if (!before.contains(id) && fs::exists(history_dir() / (id + ".thumb.png"), ignored)) {
-                        found = id;
-                        return true;
-                    }
-                }
-                return false;
-            },
-            5000);
-        return found;
+    std::set<std::string> history_ids() const { return history_entry_ids(history_dir()); }
+    std::optional<std::string> wait_new_entry(const std::set<std::string>& before) const {
+        return wait_new_history_entry(history_dir(), before);
     }
 
     // Print Screen, a drag over the pattern, Enter: the default action, Edit. The new entry's id.
@@ -200,7 +160,7 @@ protected:
         if (!wait_until([&] { return (overlay = visible_window(OVERLAY_CLASS)) != nullptr; }, OVERLAY_TIMEOUT_MS))
             return std::nullopt;
         pump_for(150);
-        drag({region.left, region.top}, {region.right, region.bottom});
+        if (!drag({region.left, region.top}, {region.right, region.bottom})) return std::nullopt;
         pump_for(200);
         if (!send_key_chord(VK_RETURN)) return std::nullopt;
         if (!wait_until([] { return FindWindowW(OVERLAY_CLASS.c_str(), nullptr) == nullptr; }, OVERLAY_TIMEOUT_MS))

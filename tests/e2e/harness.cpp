@@ -417,6 +417,54 @@ INPUT mouse_input(POINT point, DWORD flags) {
     return input;
 }
 
+std::set<std::string> history_entry_ids(const std::filesystem::path& history_dir) {
+    std::set<std::string> ids;
+    std::error_code ignored;
+    for (std::filesystem::directory_iterator it(history_dir, ignored), end; it != end; it.increment(ignored)) {
+        const std::string name = it->path().filename().string();
+        if (name.ends_with(".png") && !name.ends_with(".thumb.png")) ids.insert(name.substr(0, name.size() - 4));
+    }
+    return ids;
+}
+
+std::optional<std::string> wait_new_history_entry(const std::filesystem::path& history_dir,
+                                                  const std::set<std::string>& before) {
+    std::optional<std::string> found;
+    (void)wait_until(
+        [&] {
+            for (const std::string& id : history_entry_ids(history_dir)) {
+                std::error_code ignored;
+                if (!before.contains(id) && std::filesystem::exists(history_dir / (id + ".thumb.png"), ignored)) {
+                    found = id;
+                    return true;
+                }
+            }
+            return false;
+        },
+        5000);
+    return found;
+}
+
+bool send_mouse(POINT point, DWORD flags) {
+    if (!send_inputs({mouse_input(point, flags)})) return false;
+    POINT now{};
+    return wait_until([&] { return GetCursorPos(&now) && now.x == point.x && now.y == point.y; }, 2000);
+}
+
+bool drag(POINT from, POINT to) {
+    if (!send_mouse(from)) return false;
+    pump_for(50);
+    if (!send_mouse(from, MOUSEEVENTF_LEFTDOWN)) return false;
+    pump_for(50);
+    for (int step = 1; step <= 4; ++step) {
+        if (!send_mouse({from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4})) return false;
+        pump_for(20);
+    }
+    if (!send_mouse(to, MOUSEEVENTF_LEFTUP)) return false;
+    pump_for(100);
+    return true;
+}
+
 std::optional<RgbaBitmap> read_png_file(const std::filesystem::path& path) {
     std::optional<std::string> bytes = read_file(path);
     if (!bytes) return std::nullopt;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,17 @@ RECT virtual_screen();
 
 // A mouse event at a screen pixel in SendInput's absolute coordinates (0 … 65535 over the virtual desktop).
 INPUT mouse_input(POINT point, DWORD flags);
+// The history entries in a history folder: ids with their image, whether or not the thumbnail is there yet.
+std::set<std::string> history_entry_ids(const std::filesystem::path& history_dir);
+// The single entry not in before, once its image and thumbnail are both written (at most 5 s); none after that.
+std::optional<std::string> wait_new_history_entry(const std::filesystem::path& history_dir,
+                                                  const std::set<std::string>& before);
+
+// Sends one mouse event at a screen pixel and waits (at most 2 s) until the system reports the pointer there.
+bool send_mouse(POINT point, DWORD flags = 0);
+// A press at from, a move in four steps to to, a release there, with the pauses a hand leaves between them: what a
+// drag with the mouse sends.
+bool drag(POINT from, POINT to);
 
 std::optional<RgbaBitmap> read_png_file(const std::filesystem::path& path);
 

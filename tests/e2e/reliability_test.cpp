@@ -16,26 +16,6 @@ namespace fs = std::filesystem;
 
 constexpr DWORD OVERLAY_TIMEOUT_MS = 5000;
 
-bool send_mouse(POINT point, DWORD flags = 0) {
-    INPUT input = mouse_input(point, flags);
-    if (SendInput(1, &input, sizeof(INPUT)) != 1) return false;
-    POINT now{};
-    return wait_until([&] { return GetCursorPos(&now) && now.x == point.x && now.y == point.y; }, 2000);
-}
-
-void drag(POINT from, POINT to) {
-    ASSERT_TRUE(send_mouse(from));
-    pump_for(50);
-    ASSERT_TRUE(send_mouse(from, MOUSEEVENTF_LEFTDOWN));
-    pump_for(50);
-    for (int step = 1; step <= 4; ++step) {
-        ASSERT_TRUE(send_mouse({from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4}));
-        pump_for(20);
-    }
-    ASSERT_TRUE(send_mouse(to, MOUSEEVENTF_LEFTUP));
-    pump_for(100);
-}
-
 void write_bytes(const fs::path& path, const std::string& bytes) {
     fs::create_directories(path.parent_path());
     FILE* file = _wfopen(path.c_str(), L"wb");
@@ -97,7 +77,7 @@ TEST(Reliability, UnreadableSettingsPruneNothingAndAreKept) {
     ASSERT_TRUE(send_key_chord(VK_SNAPSHOT));
     ASSERT_TRUE(wait_until([] { return visible_window(OVERLAY_CLASS) != nullptr; }, OVERLAY_TIMEOUT_MS));
     pump_for(150);
-    drag({100, 100}, {300, 250});
+    ASSERT_TRUE(drag({100, 100}, {300, 250}));
     ASSERT_TRUE(send_key_chord('C', MOD_CONTROL));
     ASSERT_TRUE(wait_until([] { return FindWindowW(OVERLAY_CLASS.c_str(), nullptr) == nullptr; }, OVERLAY_TIMEOUT_MS));
 

@@ -31,17 +31,6 @@ constexpr POINT OUTSIDE{100, 100};
 // Where the test clicks: inside the window but off its middle, so the capture's own move to the middle shows.
 constexpr POINT TARGET_CLICK{TARGET_MIDDLE.x + 60, TARGET_MIDDLE.y + 40};
 
-bool send_mouse(POINT at, DWORD flags = 0) {
-    INPUT input = mouse_input(at, flags);
-    return SendInput(1, &input, sizeof(INPUT)) == 1;
-}
-
-bool mouse_to(POINT point) {
-    if (!send_mouse(point)) return false;
-    POINT now{};
-    return wait_until([&] { return GetCursorPos(&now) && now.x == point.x && now.y == point.y; }, 2000);
-}
-
 std::optional<int> target_offset(HWND target) {
     wchar_t title[64]{};
     if (GetWindowTextW(target, title, 64) <= 0) return std::nullopt;
@@ -106,7 +95,7 @@ protected:
         ASSERT_TRUE(target_process) << "e2e_scroll_target.exe did not start";
         target = find_window(SCROLL_TARGET_CLASS, L"", WINDOW_TIMEOUT_MS);
         ASSERT_NE(target, nullptr) << "the scroll target shows no window";
-        ASSERT_TRUE(mouse_to(OUTSIDE));
+        ASSERT_TRUE(send_mouse(OUTSIDE));
         pump_for(500);  // the keyboard thread's hook, the target's first paint
     }
 
@@ -141,7 +130,7 @@ protected:
         if (!send_key_chord(VK_SNAPSHOT, MOD_SHIFT)) return nullptr;
         if (!wait_until([] { return visible_window(OVERLAY_CLASS) != nullptr; }, WINDOW_TIMEOUT_MS)) return nullptr;
         pump_for(150);
-        if (!mouse_to(TARGET_CLICK)) return nullptr;
+        if (!send_mouse(TARGET_CLICK)) return nullptr;
         pump_for(150);  // the overlay's hovered rectangle follows the pointer
         if (!send_mouse(TARGET_CLICK, MOUSEEVENTF_LEFTDOWN) || !send_mouse(TARGET_CLICK, MOUSEEVENTF_LEFTUP))
             return nullptr;
@@ -167,14 +156,14 @@ TEST_F(ScrollCapture, JoinsTheWholePageWithHeaderAndFooterOnce) {
     ASSERT_TRUE(wait_until([&] { return GetCursorPos(&now) && now.x == TARGET_MIDDLE.x && now.y == TARGET_MIDDLE.y; },
                            WINDOW_TIMEOUT_MS))
         << "the pointer was not moved to the middle of the area";
-    ASSERT_TRUE(mouse_to(OUTSIDE));
+    ASSERT_TRUE(send_mouse(OUTSIDE));
     pump_for(700);
     EXPECT_EQ(target_offset(target), std::optional<int>(0)) << "scrolled while the pointer was outside";
     Shot paused = screenshot_png("scroll_panel_paused");
     EXPECT_TRUE(paused.ok()) << paused.error;
 
     const ULONGLONG resumed = GetTickCount64();
-    ASSERT_TRUE(mouse_to(TARGET_MIDDLE));
+    ASSERT_TRUE(send_mouse(TARGET_MIDDLE));
     ASSERT_TRUE(wait_until([&] { return target_offset(target).value_or(0) > 0; }, 3000)) << "never scrolled";
     Shot running = screenshot_png("scroll_panel_running");
     EXPECT_TRUE(running.ok()) << running.error;

@@ -19,26 +19,6 @@ constexpr DWORD WINDOW_TIMEOUT_MS = 5000;
 const std::wstring PANEL_CLASS = L"Lumiwren.VideoPanel";
 const std::wstring FRAME_CLASS = L"Lumiwren.VideoFrame";
 
-bool send_mouse(POINT point, DWORD flags = 0) {
-    INPUT input = mouse_input(point, flags);
-    if (SendInput(1, &input, sizeof(INPUT)) != 1) return false;
-    POINT now{};
-    return wait_until([&] { return GetCursorPos(&now) && now.x == point.x && now.y == point.y; }, 2000);
-}
-
-void drag(POINT from, POINT to) {
-    ASSERT_TRUE(send_mouse(from));
-    pump_for(50);
-    ASSERT_TRUE(send_mouse(from, MOUSEEVENTF_LEFTDOWN));
-    pump_for(50);
-    for (int step = 1; step <= 4; ++step) {
-        ASSERT_TRUE(send_mouse({from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4}));
-        pump_for(20);
-    }
-    ASSERT_TRUE(send_mouse(to, MOUSEEVENTF_LEFTUP));
-    pump_for(100);
-}
-
 std::vector<fs::path> mp4_files(const fs::path& folder) {
     std::vector<fs::path> found;
     std::error_code error;
@@ -80,7 +60,7 @@ protected:
         ASSERT_TRUE(wait_until([] { return visible_window(OVERLAY_CLASS) != nullptr; }, WINDOW_TIMEOUT_MS))
             << "Alt+Print Screen opened no overlay";
         pump_for(150);
-        drag(SELECTION_FROM, SELECTION_TO);
+        ASSERT_TRUE(drag(SELECTION_FROM, SELECTION_TO));
         ASSERT_TRUE(send_key_chord(VK_RETURN));
         ASSERT_TRUE(
             wait_until([] { return FindWindowW(OVERLAY_CLASS.c_str(), nullptr) == nullptr; }, WINDOW_TIMEOUT_MS))
