@@ -153,6 +153,8 @@ struct App {
     // Settings and dialogs.
     Settings settings;
     std::optional<uint8_t> recording_hotkey;  // slot: 0 screenshot, 1 scrolling, 2 video
+    // The history size being typed or dragged; it becomes history_max (and prunes) only when the edit ends.
+    std::optional<uint64_t> history_max_draft;
     bool settings_open = false;
     bool about_open = false;
     bool autostart = false;
@@ -198,6 +200,10 @@ void show_main_window(App& app, AppContext& ctx);
 void hide_to_tray(App& app, AppContext& ctx);
 void start_capture(App& app, AppContext& ctx, TrayCommand command);
 void quit(App& app, AppContext& ctx);
+// One frame's logic and ui as the shell runs them: any exception ends the action it cut off with the error dialog
+// (not enough memory: a status line), and the program goes on with the next frame.
+void run_logic_guarded(App& app, AppContext& ctx);
+void run_ui_guarded(App& app, AppContext& ctx);
 // The window fit after a hidden start: inner size and outer position on the monitor, or none.
 struct WindowFit {
     float width = 0, height = 0, x = 0, y = 0;
@@ -224,8 +230,13 @@ void undo_redo(App& app, AppContext& ctx, bool undo);
 void save_current_item(App& app, AppContext& ctx);
 // Waits, at most for timeout, until the background writer has written everything handed to it.
 bool wait_for_entry_writes(App& app, std::chrono::milliseconds timeout);
-// Turns thumbnails the writer finished into textures (GUI thread, every frame).
+// Turns thumbnails the writer finished into textures and takes in its failures (GUI thread, every frame).
 void collect_written_thumbnails(App& app, AppContext& ctx);
+// Waits until the entry's queued writes are on disk (or failed and were tried once more), for every road that
+// reads its files.
+void settle_entry_writes(App& app, AppContext& ctx, const HistoryId& id);
+// Hands failed writes of entries no longer open to the writer again, a quiet second after they failed.
+void retry_failed_entry_writes(App& app, AppContext& ctx);
 
 // ---- Commands (paste_open.cpp, crop_bake.cpp, edit_commands.cpp, save_as.cpp, tools.cpp) -----------------------
 void paste_image_as_item(App& app, AppContext& ctx);
@@ -243,5 +254,5 @@ void choose_tool(App& app, Tool tool);
 // ---- Per-frame steps (logic.cpp, shortcuts.cpp) ---------------------------------------------------------------
 void handle_event(App& app, AppContext& ctx, Event& event);
 void keyboard_shortcuts(App& app, AppContext& ctx);
-// Keeps the n newest history entries; the one place where the settings synchronisation prunes the history.
-void prune_history_if_allowed(uint64_t n);
+// Tells the history's pruning which entry the editor has open, so that no pruning removes it.
+void note_entry_open_in_editor(const App& app);

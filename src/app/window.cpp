@@ -3,12 +3,17 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <exception>
 #include <functional>
+#include <new>
+#include <string>
 #include <utility>
 
 #include "app/app.h"
+#include "app/document_rules.h"
 #include "app/fonts.h"
 #include "app/ui/panels.h"
+#include "settings/ui_lang.h"
 
 namespace {
 
@@ -199,4 +204,52 @@ void hide_to_tray(App& app, AppContext& ctx) {
     save_current_item(app, ctx);
     app.window_visible = false;
     ctx.command(ViewportCommand{ViewportCommandKind::Visible, 0, 0, false});
+}
+
+namespace {
+
+std::string unexpected_error_text(const char* what) {
+    std::string text(tr("Ein unerwarteter Fehler hat die Aktion abgebrochen.",
+                        "An unexpected error stopped the action."));
+    if (what && *what) text += std::string("\n\n") + what;
+    return text;
+}
+
+// Whatever a command threw ended it halfway: the pointer interaction it belonged to goes too, so the next frame
+// does not carry on with half of it.
+void end_broken_action(App& app, std::optional<std::string> error) {
+    app.drag = DragState{};
+    app.option_drag_item.reset();
+    if (error) {
+        app.error_message = std::move(*error);
+    } else {
+        app.status = out_of_memory_text();
+    }
+}
+
+// False when the step threw.
+template <class F>
+bool guarded(App& app, F&& step) {
+    try {
+        step();
+        return true;
+    } catch (const std::bad_alloc&) {
+        end_broken_action(app, std::nullopt);
+    } catch (const std::exception& error) {
+        end_broken_action(app, unexpected_error_text(error.what()));
+    } catch (...) {
+        end_broken_action(app, unexpected_error_text(nullptr));
+    }
+    return false;
+}
+
+}  // namespace
+
+void run_logic_guarded(App& app, AppContext& ctx) {
+    (void)guarded(app, [&] { app.logic(ctx); });
+}
+
+void run_ui_guarded(App& app, AppContext& ctx) {
+    // A frame cut off inside some window: close what it left open so ImGui can end the frame.
+    if (!guarded(app, [&] { app.ui(ctx); })) ImGui::ErrorCheckEndFrameRecover(nullptr);
 }

@@ -18,6 +18,7 @@
 #include "history/thumbnail.h"
 #include "images/png.h"
 #include "model_fixture.h"
+#include "settings/ui_lang.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -170,35 +171,80 @@ TEST_F(PersistTest, ADocumentFromAFileIsOnlyMarkedClean) {
     EXPECT_FALSE(fs::exists(history_json_path(ID)));
 }
 
-// A file where the history folder should be: every write fails, as on a read-only folder (and for root too).
-TEST_F(PersistTest, AnUnwritableFolderIsSilentKeepsTheImageFlagAndStillRefreshesTheTexture) {
-    app.thumbnails.emplace(ID, ctx.upload_texture("thumb-" + ID, *image));
-    const uintptr_t old_texture = reinterpret_cast<uintptr_t>(app.thumbnails[ID]->get());
+// A file where the history folder should be: every write fails, as on a read-only folder (and for root too). The
+// entry stays unsaved: dirty again for the next autosave, the failure in the status line in the UI language, and
+// the thumbnail texture still shows the newest state.
+TEST_F(PersistTest, AFailedWriteKeepsTheEntryDirtySaysSoAndIsWrittenByTheNextAutosave) {
+    struct Case {
+        uint8_t lang;
+        const char* status;
+    };
+    const Case cases[] = {
+        {1, "The changes could not be saved to the history; trying again:"},
+        {0, "Die Änderungen konnten nicht im Verlauf gespeichert werden, neuer Versuch folgt:"},
+    };
+    for (const Case& c : cases) {
+        UI_LANG.store(c.lang);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        ASSERT_TRUE(save_history_entry(ID, *image, 50).ok());
+        put_document(app, image, ID);
+        app.status.clear();
+        app.thumbnails.insert_or_assign(ID, ctx.upload_texture("thumb-" + ID, *image));
+        const uintptr_t old_texture = reinterpret_cast<uintptr_t>(app.thumbnails[ID]->get());
+        fs::remove_all(dir);
+        put_bytes(dir, "not a folder");
+
+        doc().image = solid_bitmap(60, 40, RED);
+        doc().image_changed = true;
+        doc().items.push_back(test_item(Cover{{0, 0, 5, 5}}));
+        edit();
+        save_current_item(app, ctx);
+        settle();
+        EXPECT_TRUE(doc().dirty) << "not on disk: the next autosave writes it";
+        EXPECT_TRUE(doc().image_changed);
+        EXPECT_EQ(app.error_message, std::nullopt);
+        EXPECT_TRUE(app.status.starts_with(c.status)) << app.status;
+        EXPECT_FALSE(sys.live_textures.contains(old_texture));
+        ASSERT_TRUE(app.thumbnails[ID].has_value());
+        EXPECT_NE(reinterpret_cast<uintptr_t>(app.thumbnails[ID]->get()), old_texture);
+
+        // Once the folder is back, the next autosave writes image and items after all, and the line goes.
+        fs::remove(dir);
+        fs::create_directories(dir);
+        save_current_item(app, ctx);
+        settle();
+        EXPECT_FALSE(doc().dirty);
+        EXPECT_FALSE(doc().image_changed);
+        EXPECT_EQ(read_png_file(history_png_path(ID)).width, 60u);
+        EXPECT_TRUE(read_item_list_file(history_json_path(ID)).has_value());
+        EXPECT_TRUE(app.status.empty()) << app.status;
+    }
+    UI_LANG.store(1);
+}
+
+// An entry no longer open whose write failed is written again a quiet second later, with the state it had.
+TEST_F(PersistTest, AFailedWriteOfAnEntryNoLongerOpenIsRetried) {
     fs::remove_all(dir);
     put_bytes(dir, "not a folder");
-
-    doc().image = solid_bitmap(60, 40, RED);
-    doc().image_changed = true;
-    doc().items.push_back(test_item(Cover{{0, 0, 5, 5}}));
+    doc().items.push_back(test_item(Cover{{0, 0, 5, 5}}, RED));
     edit();
     save_current_item(app, ctx);
+    put_document(app, image, std::nullopt);  // another picture is open now
     settle();
-    EXPECT_FALSE(doc().dirty);
-    EXPECT_TRUE(doc().image_changed);  // not on disk: the next save tries again
-    EXPECT_EQ(app.error_message, std::nullopt);
-    EXPECT_TRUE(app.status.empty());
-    EXPECT_FALSE(sys.live_textures.contains(old_texture));
-    ASSERT_TRUE(app.thumbnails[ID].has_value());
-    EXPECT_NE(reinterpret_cast<uintptr_t>(app.thumbnails[ID]->get()), old_texture);
-
-    // Once the folder is back, the next edit writes the image after all.
+    ASSERT_EQ(app.writer->retries.size(), 1u);
     fs::remove(dir);
     fs::create_directories(dir);
-    edit();
-    save_current_item(app, ctx);
+    ASSERT_TRUE(save_history_entry(ID, *image, 50).ok());
+    retry_failed_entry_writes(app, ctx);  // within the quiet second: not yet
+    EXPECT_EQ(app.writer->retries.size(), 1u);
+    ctx.input.time_s += 1.5;
+    retry_failed_entry_writes(app, ctx);
     settle();
-    EXPECT_FALSE(doc().image_changed);
-    EXPECT_EQ(read_png_file(history_png_path(ID)).width, 60u);
+    EXPECT_TRUE(app.writer->retries.empty());
+    const auto items = read_item_list_file(history_json_path(ID));
+    ASSERT_TRUE(items.has_value());
+    EXPECT_EQ(items->size(), 1u);
 }
 
 TEST(WriteEntry, ATallImageGetsItsTopAsThumbnailWithItemsAtThumbnailScale) {
