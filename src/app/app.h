@@ -127,6 +127,9 @@ struct App {
     std::optional<uint64_t> option_drag_item;  // the options bar's one undo step per held-button drag
     bool focus_text_edit = false;
     DragState drag;
+    uint32_t canvas_widget_id = 0;  // ImGui's id of the canvas widget: the shortcuts run while it holds the button
+    // The arrow key whose auto-repeat last grew the canvas: its further growth steps share that undo step.
+    std::optional<uint32_t> growing_key;
     Tool tool = Tool::Arrow;
     std::optional<FRect> crop_frame;
 
@@ -225,6 +228,11 @@ void mark_dirty(App& app, const AppContext& ctx);
 // ---- Undo (undo.cpp) -------------------------------------------------------------------------------------------
 void push_undo(App& app);
 void undo_redo(App& app, AppContext& ctx, bool undo);
+// The pixels the undo and redo stacks together keep alive besides the open image (each bitmap counted once).
+inline constexpr size_t UNDO_BITMAP_BUDGET_BYTES = size_t{512} << 20;
+size_t undo_bitmap_bytes(const App& app);
+// Drops the oldest steps until the stacks' bitmaps fit the budget; the newest undo step always stays.
+void trim_undo_to_budget(App& app);
 
 // ---- Persisting the open entry (persist.cpp) ------------------------------------------------------------------
 void save_current_item(App& app, AppContext& ctx);
