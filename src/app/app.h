@@ -232,7 +232,7 @@ void undo_redo(App& app, AppContext& ctx, bool undo);
 inline constexpr size_t UNDO_BITMAP_BUDGET_BYTES = size_t{512} << 20;
 size_t undo_bitmap_bytes(const App& app);
 // Drops the oldest steps until the stacks' bitmaps fit the budget; the newest undo step always stays.
-void trim_undo_to_budget(App& app);
+void trim_undo_to_budget(App& app, size_t budget_bytes = UNDO_BITMAP_BUDGET_BYTES);
 
 // ---- Persisting the open entry (persist.cpp) ------------------------------------------------------------------
 void save_current_item(App& app, AppContext& ctx);

@@ -16,9 +16,9 @@ size_t undo_bitmap_bytes(const App& app) {
     return bytes;
 }
 
-void trim_undo_to_budget(App& app) {
+void trim_undo_to_budget(App& app, size_t budget_bytes) {
     // Oldest first: the bottom of the undo stack, then the far end of the redo stack; the newest undo step stays.
-    while (undo_bitmap_bytes(app) > UNDO_BITMAP_BUDGET_BYTES) {
+    while (undo_bitmap_bytes(app) > budget_bytes) {
         if (app.undo_stack.size() > 1) app.undo_stack.erase(app.undo_stack.begin());
         else if (!app.redo_stack.empty()) app.redo_stack.erase(app.redo_stack.begin());
         else break;
