@@ -9,15 +9,19 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../render/font_folder.h"
 #include "annotation/annotation_file.h"
+#include "events/events.h"
+#include "events/exit_hold.h"
 #include "app_fixture.h"
 #include "history/history.h"
 #include "history/thumbnail.h"
 #include "images/png.h"
 #include "model_fixture.h"
+#include "app/canvas_view.h"
 #include "settings/ui_lang.h"
 
 namespace fs = std::filesystem;
@@ -353,6 +357,81 @@ TEST(EntryWriter, ItsEndWritesWhatIsStillQueued) {
         held.release.set_value();
     }
     EXPECT_EQ(held.done.size(), 2u);
+}
+
+// The whole App over two stored entries, with a writer slower than any disk should be, and a box drawn through
+// real pointer input.
+class SlowWriterTest : public AppTest {
+protected:
+    const HistoryId older = "20250101-000000-000";
+    const HistoryId newer = "20250102-000000-000";
+
+    void use_writer_taking(std::chrono::milliseconds delay) {
+        app->writer = std::make_shared<EntryWriter>([delay](const EntryJob& job) {
+            std::this_thread::sleep_for(delay);
+            return write_entry(job);
+        });
+    }
+    void open_older_and_draw_a_box() {
+        for (const HistoryId& id : {older, newer}) ASSERT_TRUE(save_history_entry(id, *solid_image(400, 300), 60).ok());
+        app->history_ids = list_history_ids();
+        open_history_item(*app, ctx, older);
+        app->tool = Tool::Rect;
+        frame();
+        frame();
+        ImGuiIO& io = ImGui::GetIO();
+        for (const auto& [p, down] : std::initializer_list<std::pair<Point, bool>>{
+                 {{100, 100}, false}, {{100, 100}, true}, {{150, 150}, true}, {{200, 180}, true}, {{200, 180}, false}}) {
+            io.MousePos = view_transform(*app).to_screen(p);
+            io.MouseDown[0] = down;
+            frame();
+        }
+        io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+        ASSERT_EQ(app->document->items.size(), 1u);
+    }
+};
+
+// Reopened while its write is still under way, the entry shows the box and keeps it.
+TEST_F(SlowWriterTest, AReopenedEntryShowsItsNewestState) {
+    use_writer_taking(400ms);
+    open_older_and_draw_a_box();
+    ctx.input.time_s += 2;
+    frame();  // the autosave hands the box to the writer
+    open_history_item(*app, ctx, newer);
+    open_history_item(*app, ctx, older);
+    ASSERT_TRUE(app->document);
+    EXPECT_EQ(app->document->items.size(), 1u);
+}
+
+// Quit from the tray with a write slower than the old 2.5 s budget: the entry is complete when the process may
+// end, and no watchdog was held back longer than that.
+TEST_F(SlowWriterTest, QuitWaitsUntilTheOpenEntryIsOnDisk) {
+    use_writer_taking(3000ms);
+    open_older_and_draw_a_box();
+    send_event(event::Quit{});
+    frame();
+    EXPECT_TRUE(app->quitting);
+    const auto items = read_item_list_file(history_json_path(older));
+    ASSERT_TRUE(items.has_value()) << "the annotation file was cut off";
+    EXPECT_EQ(items->size(), 1u);
+    EXPECT_EQ(EXIT_HOLDS.load(), 0);
+    EXPECT_EQ(sys.exits.size(), 1u);
+}
+
+// While a write is queued or running the writer holds the end of the process, so a watchdog waits for it.
+TEST(ExitHolds, TheWriterHoldsTheExitWhileItWorks) {
+    HeldWriter held;
+    EntryWriter writer(held.work());
+    std::future<void> started = held.started.get_future();
+    writer.submit(job_of("a", nullptr, 1));
+    started.wait();
+    EXPECT_EQ(EXIT_HOLDS.load(), 1);
+    auto watchdog = std::async(std::launch::async, [] { sleep_then_wait_for_exit_holds(10ms); });
+    EXPECT_EQ(watchdog.wait_for(100ms), std::future_status::timeout) << "the watchdog did not wait";
+    held.release.set_value();
+    EXPECT_EQ(watchdog.wait_for(5s), std::future_status::ready);
+    ASSERT_TRUE(writer.wait_idle(1s));
+    EXPECT_EQ(EXIT_HOLDS.load(), 0);
 }
 
 }  // namespace
