@@ -27,7 +27,8 @@ struct PointerFacts {
     bool pressed_while_typing = false;  // the press of this click ended a text edit
 };
 
-// Steps 2 to 6 of a frame: press, drag, release, click, double-click, in that order.
+// The pointer's part of a canvas frame, after the painting and the cursor: press, drag, release, click and
+// double-click, in that order.
 void canvas_pointer(App& app, AppContext& ctx, const PointerFacts& facts);
 // The pointer interaction in progress ends where it is, as at a release, except that an item being drawn is
 // dropped (Escape).

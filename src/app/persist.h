@@ -17,10 +17,12 @@
 #include <vector>
 
 #include "annotation/item.h"
-#include "app/app.h"
+#include "app/app_context.h"
 #include "events/exit_hold.h"
 #include "history/history_id.h"
 #include "images/rgba_bitmap.h"
+
+struct App;
 
 // Everything one write of an entry needs, taken on the GUI thread.
 struct EntryJob {
@@ -100,6 +102,13 @@ private:
     std::thread thread_;
 };
 
-// Drops what is queued for the entry and waits, at most for timeout, for a write of it in progress; its results are
-// dropped too. For an entry that is being deleted, so that no write brings its files back.
-void forget_entry_writes(App& app, const HistoryId& id, std::chrono::milliseconds timeout);
+void save_current_item(App& app, AppContext& ctx);
+// Waits, at most for timeout, until the background writer has written everything handed to it.
+bool wait_for_entry_writes(App& app, std::chrono::milliseconds timeout);
+// Turns thumbnails the writer finished into textures and takes in its failures (GUI thread, every frame).
+void collect_written_thumbnails(App& app, AppContext& ctx);
+// Waits until the entry's queued writes are on disk (or failed and were tried once more), for every road that
+// reads its files.
+void settle_entry_writes(App& app, AppContext& ctx, const HistoryId& id);
+// Hands failed writes of entries no longer open to the writer again, a quiet second after they failed.
+void retry_failed_entry_writes(App& app, AppContext& ctx);

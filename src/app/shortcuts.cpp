@@ -9,6 +9,10 @@
 
 #include "app/app.h"
 #include "app/canvas_pointer.h"
+#include "app/commands.h"
+#include "app/documents.h"
+#include "app/undo.h"
+#include "app/window.h"
 
 namespace {
 

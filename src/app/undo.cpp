@@ -1,7 +1,10 @@
+#include "app/undo.h"
+
 #include <unordered_set>
 #include <utility>
 
 #include "app/app.h"
+#include "app/documents.h"
 
 size_t undo_bitmap_bytes(const App& app) {
     std::unordered_set<const RgbaBitmap*> seen;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/undo.h"
 #include "app_fixture.h"
 #include "winsys/focus_events.h"
 

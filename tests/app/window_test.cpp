@@ -7,6 +7,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "app/ui/panels.h"
+#include "app/window.h"
 #include "app_fixture.h"
 #include "images/png.h"
 

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "app/fonts.h"
 #include "app/ui/page_widgets.h"
 #include "app/ui/panels.h"
 #include "hook/hook_mode.h"

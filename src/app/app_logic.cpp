@@ -1,5 +1,5 @@
-#include "app/app.h"
-
+// Building the App before the first frame, and its work at the start of every frame: the events of the background
+// side, the settings synchronisation and the autosave.
 #include <imgui.h>
 
 #include <filesystem>
@@ -7,8 +7,11 @@
 #include <utility>
 #include <variant>
 
+#include "app/app.h"
+#include "app/documents.h"
 #include "app/fonts.h"
 #include "app/persist.h"
+#include "app/window.h"
 #include "events/events.h"
 #include "history/history.h"
 #include "images/stored_images.h"
