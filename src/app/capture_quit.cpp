@@ -5,6 +5,7 @@
 #include "app/documents.h"
 #include "app/persist.h"
 #include "app/window.h"
+#include "events/exit_hold.h"
 
 namespace {
 
@@ -31,14 +32,19 @@ void start_capture(App& app, AppContext& ctx, TrayCommand command) {
 
 void quit(App& app, AppContext& ctx) {
     if (app.quitting) return;
-    end_text_edit(app);
-    save_current_item(app, ctx);
-    // However slow the disk: an edit cut off here is lost for good. A failed write gets one more try.
-    if (app.writer) {
-        app.writer->wait_idle();
-        collect_written_thumbnails(app, ctx);
+    {
+        // Held from the first hand-over to the last write, so that no watchdog ends the process in a gap between
+        // two of them.
+        const ExitHold writing;
+        end_text_edit(app);
         save_current_item(app, ctx);
-        app.writer->wait_idle();
+        // However slow the disk: an edit cut off here is lost for good. A failed write gets one more try.
+        if (app.writer) {
+            app.writer->wait_idle();
+            collect_written_thumbnails(app, ctx);
+            save_current_item(app, ctx);
+            app.writer->wait_idle();
+        }
     }
     const auto deadline = std::chrono::steady_clock::now() + QUIT_WAIT_BUDGET;
     const auto left = [&] {

@@ -277,6 +277,9 @@ void retry_failed_entry_writes(App& app, AppContext& ctx) {
     if (!app.writer || app.writer->retries.empty()) return;
     std::vector<EntryWriter::Retry> waiting;
     for (EntryWriter::Retry& retry : std::exchange(app.writer->retries, {})) {
+        // An entry deleted or pruned meanwhile is gone for good: its annotation file and thumbnail must not return.
+        std::error_code ignored;
+        if (!retry.job.png && !fs::exists(history_png_path(retry.job.dir, retry.job.id), ignored)) continue;
         if (ctx.now() - retry.failed_at > RETRY_QUIET_S) {
             const HistoryId id = retry.job.id;
             app.writer->latest_seq[id] = app.writer->submit(std::move(retry.job));
