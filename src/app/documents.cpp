@@ -92,6 +92,8 @@ void open_document(App& app, AppContext& ctx, std::optional<HistoryId> id, std::
     app.drag = DragState{};
     app.fit_request = true;
     app.pan = {0.0f, 0.0f};
+    // At once, not with the next frame: a capture worker may prune in between.
+    note_entry_open_in_editor(app);
 }
 
 void replace_base_image(App& app, AppContext& ctx, SharedBitmap image) {

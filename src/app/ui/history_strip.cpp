@@ -77,6 +77,7 @@ ThumbnailState visible_thumbnail(App& app, AppContext& ctx, const HistoryId& id,
 void close_document(App& app) {
     end_text_edit(app);
     app.document.reset();
+    note_entry_open_in_editor(app);
     app.selected.reset();
     app.editing.reset();
     app.option_drag_item.reset();
