@@ -53,7 +53,8 @@ void on_hotkey_recorded(App& app, const event::HotkeyRecorded& recorded) {
 
 void synchronise_settings(App& app, AppContext& ctx) {
     // A history size still being typed when its page went away is the user's last word.
-    if (app.history_max_draft && !app.settings_open) app.settings.history_max = *std::exchange(app.history_max_draft, {});
+    if (app.history_max_draft && !app.settings_open)
+        app.settings.history_max = *std::exchange(app.history_max_draft, {});
     const Settings global = get_settings();
     if (settings_eq(global, app.settings)) return;
     if (!same_hotkeys(global, app.settings) && ctx.host.set_hotkeys)

@@ -163,7 +163,8 @@ void EntryWriter::wait_idle() {
 void EntryWriter::wait_entry(const HistoryId& id) {
     std::unique_lock lock(mutex_);
     idle_.wait(lock, [&] {
-        return running_ != id && std::none_of(queue_.begin(), queue_.end(), [&](const EntryJob& q) { return q.id == id; });
+        return running_ != id &&
+               std::none_of(queue_.begin(), queue_.end(), [&](const EntryJob& q) { return q.id == id; });
     });
 }
 

@@ -32,7 +32,7 @@ struct EntryJob {
     SharedBitmap image;         // the base image the thumbnail is made of
     std::vector<Item> items;
     std::function<void(std::chrono::nanoseconds)> repaint;  // wakes the GUI when the job is done; any thread
-    uint64_t seq = 0;                                        // given by EntryWriter::submit, counting up from 1
+    uint64_t seq = 0;                                       // given by EntryWriter::submit, counting up from 1
 };
 
 // What the writer reports of one job.

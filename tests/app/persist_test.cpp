@@ -380,8 +380,11 @@ protected:
         frame();
         frame();
         ImGuiIO& io = ImGui::GetIO();
-        for (const auto& [p, down] : std::initializer_list<std::pair<Point, bool>>{
-                 {{100, 100}, false}, {{100, 100}, true}, {{150, 150}, true}, {{200, 180}, true}, {{200, 180}, false}}) {
+        for (const auto& [p, down] : std::initializer_list<std::pair<Point, bool>>{{{100, 100}, false},
+                                                                                   {{100, 100}, true},
+                                                                                   {{150, 150}, true},
+                                                                                   {{200, 180}, true},
+                                                                                   {{200, 180}, false}}) {
             io.MousePos = view_transform(*app).to_screen(p);
             io.MouseDown[0] = down;
             frame();

@@ -217,8 +217,8 @@ TEST_F(AppTest, AnExceptionEndsTheActionWithTheErrorDialogAndTheProgramGoesOn) {
         open_image();
         app->error_message.reset();
         app->status.clear();
-        ctx.host.save_dialog = [&](std::string_view, const std::optional<std::filesystem::path>&)
-            -> std::optional<std::filesystem::path> {
+        ctx.host.save_dialog =
+            [&](std::string_view, const std::optional<std::filesystem::path>&) -> std::optional<std::filesystem::path> {
             c.fault();
             return std::nullopt;
         };

@@ -133,7 +133,8 @@ void number_field(Row& row, const char* id, T& setting, T lo, T hi, float speed_
     // A single click puts the caret in the field, as in any number box; the drag still works when the pointer moves.
     ImGuiIO& io = ImGui::GetIO();
     const bool click_to_input = std::exchange(io.ConfigDragClickToInputText, true);
-    const bool changed = ImGui::DragScalar(id, type, &shown, speed_per_pt, &lo, &hi, format, ImGuiSliderFlags_AlwaysClamp);
+    const bool changed =
+        ImGui::DragScalar(id, type, &shown, speed_per_pt, &lo, &hi, format, ImGuiSliderFlags_AlwaysClamp);
     io.ConfigDragClickToInputText = click_to_input;
     if (changed) {
         if (draft) *draft = shown_in_limits(shown, lo, hi);

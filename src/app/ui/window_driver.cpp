@@ -185,8 +185,8 @@ void App::ui(AppContext& ctx) {
 namespace {
 
 std::string unexpected_error_text(const char* what) {
-    std::string text(tr("Ein unerwarteter Fehler hat die Aktion abgebrochen.",
-                        "An unexpected error stopped the action."));
+    std::string text(
+        tr("Ein unerwarteter Fehler hat die Aktion abgebrochen.", "An unexpected error stopped the action."));
     if (what && *what) text += std::string("\n\n") + what;
     return text;
 }
