@@ -84,6 +84,8 @@ void open_document(App& app, AppContext& ctx, std::optional<HistoryId> id, std::
     reset_editing_state(app);
     app.fit_request = true;
     app.pan = {0.0f, 0.0f};
+    // At once, not with the next frame: a capture worker may prune in between.
+    note_entry_open_in_editor(app);
 }
 
 void replace_base_image(App& app, AppContext& ctx, SharedBitmap image) {
@@ -150,6 +152,9 @@ void set_zoom_at(App& app, float zoom, std::optional<std::array<float, 2>> ancho
 
 void open_history_item(App& app, AppContext& ctx, const HistoryId& id) {
     if (app.document && app.document->history_id == id) return;
+    // A write of it may still be queued from when it was last open: its files would show an older state, and the
+    // next autosave would write that back over the newest one.
+    settle_entry_writes(app, ctx, id);
     SharedBitmap image;
     try {
         if (std::optional<RgbaBitmap> loaded = load_history_image(id))
@@ -181,9 +186,14 @@ void add_recent_item(App& app, AppContext& ctx, const HistoryId& id, const Share
     }
 }
 
+void note_entry_open_in_editor(const App& app) {
+    set_entry_open_in_editor(app.document ? app.document->history_id : std::nullopt);
+}
+
 void close_document(App& app) {
     end_text_edit(app);
     app.document.reset();
+    note_entry_open_in_editor(app);
     reset_editing_state(app);
 }
 

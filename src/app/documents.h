@@ -21,6 +21,8 @@ void set_zoom_at(App& app, float zoom, std::optional<std::array<float, 2>> ancho
 std::vector<ImageTile> upload_image_tiles(const AppContext& ctx, const RgbaBitmap& image, const std::string& name);
 void open_history_item(App& app, AppContext& ctx, const HistoryId& id);
 void add_recent_item(App& app, AppContext& ctx, const HistoryId& id, const SharedBitmap& image);
+// Tells the history's pruning which entry the editor has open, so that no pruning removes it.
+void note_entry_open_in_editor(const App& app);
 // Closes the open document without persisting it (the caller decides), and forgets its editing state.
 void close_document(App& app);
 // Forgets what editing the previous document left: selection, typing, drags, the undo history, and the crop frame
