@@ -14,7 +14,7 @@
 #include "app/window.h"
 #include "events/events.h"
 #include "history/history.h"
-#include "images/stored_images.h"
+#include "history/stored_images.h"
 #include "base/ui_lang.h"
 
 namespace {

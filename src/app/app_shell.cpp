@@ -19,7 +19,7 @@
 
 #include "base/error_texts.h"
 #include "base/utf.h"
-#include "capture/capture_worker_thread.h"
+#include "capture_run/capture_worker_thread.h"
 #include "events/exit_hold.h"
 #include "hook/hook_mode.h"
 #include "hook/hotkeys.h"

@@ -12,7 +12,7 @@
 #include "app/hits.h"
 #include "app/palettes.h"
 #include "app/undo.h"
-#include "images/stored_images.h"
+#include "history/stored_images.h"
 #include "render/text.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "annotation/text_measure.h"
-#include "images/stored_images.h"
+#include "history/stored_images.h"
 #include "render/blur.h"
 #include "render/raster.h"
 #include "render/text.h"

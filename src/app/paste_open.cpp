@@ -11,7 +11,7 @@
 #include "app/documents.h"
 #include "app/undo.h"
 #include "history/history.h"
-#include "images/stored_images.h"
+#include "history/stored_images.h"
 #include "base/ui_lang.h"
 
 void paste_image_as_item(App& app, AppContext& ctx) {

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "app/app_shell.h"
-#include "capture/capture_run.h"
+#include "capture_run/capture_run.h"
 #include "events/events.h"
 #include "hook/hotkeys.h"
 #include "hook/keyboard_hook.h"

@@ -8,7 +8,7 @@
 #include "app_fixture.h"
 #include "render/text.h"
 #include "canvas_fixture.h"
-#include "images/stored_images.h"
+#include "history/stored_images.h"
 #include "render/render_items.h"
 #include "support/temp_folder.h"
 

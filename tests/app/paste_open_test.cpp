@@ -7,7 +7,7 @@
 #include "docs_fixture.h"
 #include "history/history.h"
 #include "images/image_files.h"
-#include "images/stored_images.h"
+#include "history/stored_images.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "support/temp_folder.h"
-#include "images/stored_images.h"
+#include "history/stored_images.h"
 #include "render/raster.h"
 
 namespace {

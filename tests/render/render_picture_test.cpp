@@ -8,7 +8,7 @@
 
 #include "support/temp_folder.h"
 #include "images/png.h"
-#include "images/stored_images.h"
+#include "history/stored_images.h"
 #include "render/font.h"
 #include "render/render_items.h"
 

@@ -9,7 +9,7 @@
 #include "history/history.h"
 #include "history/thumbnail.h"
 #include "images/image_files.h"
-#include "images/stored_images.h"
+#include "history/stored_images.h"
 #include "base/ui_lang.h"
 
 namespace {

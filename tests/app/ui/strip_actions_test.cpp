@@ -9,7 +9,7 @@
 #include "app/ui/history_strip.h"
 #include "app/undo.h"
 #include "history/history.h"
-#include "images/stored_images.h"
+#include "history/stored_images.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "capture/capture_worker_thread.h"
+#include "capture_run/capture_worker_thread.h"
 
 #include <objbase.h>
 

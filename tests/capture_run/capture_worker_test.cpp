@@ -1,4 +1,4 @@
-#include "capture/capture_worker.h"
+#include "capture_run/capture_worker.h"
 
 #include <gtest/gtest.h>
 

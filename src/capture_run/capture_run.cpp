@@ -1,4 +1,4 @@
-#include "capture/capture_run.h"
+#include "capture_run/capture_run.h"
 
 #include <windows.h>
 
@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "capture/capture_finish.h"
+#include "capture_run/capture_finish.h"
 #include "capture/capture_state.h"
-#include "capture/capture_worker_thread.h"
+#include "capture_run/capture_worker_thread.h"
 #include "capture/screen_grab.h"
 #include "capture/screen_grab_model.h"
 #include "capture/window_list.h"

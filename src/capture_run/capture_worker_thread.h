@@ -3,7 +3,7 @@
 // clipboard, history folder, image files and save dialog behind the portable sequence (capture_worker.h).
 #include <chrono>
 
-#include "capture/capture_worker.h"
+#include "capture_run/capture_worker.h"
 
 // Starts an unnamed thread that runs the worker with a fresh settings snapshot and returns at once; nobody waits
 // for the thread. When the system refuses a thread, the worker runs on the caller's thread instead, so the capture

@@ -6,7 +6,7 @@
 #include <span>
 
 #include "capture/capture_types.h"
-#include "capture/capture_worker.h"
+#include "capture_run/capture_worker.h"
 #include "images/rgba_bitmap.h"
 #include "overlay/overlay_model.h"
 

@@ -1,4 +1,4 @@
-#include "images/stored_images.h"
+#include "history/stored_images.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "capture/capture_finish.h"
+#include "capture_run/capture_finish.h"
 
 #include <algorithm>
 #include <cassert>
