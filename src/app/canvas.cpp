@@ -16,6 +16,7 @@
 #include "app/canvas_previews.h"
 #include "app/canvas_text.h"
 #include "app/canvas_view.h"
+#include "app/colors.h"
 #include "app/documents.h"
 #include "app/fonts.h"
 #include "app/hits.h"
@@ -27,8 +28,6 @@
 namespace {
 
 constexpr char TEXT_EDITOR_PREFIX[] = "##text-editor-";
-constexpr ImU32 ACCENT_COLOR = IM_COL32(0, 150, 155, 255);
-constexpr ImU32 WHITE = IM_COL32(255, 255, 255, 255);
 // The colours the look gives premultiplied, as ImGui's straight ones.
 constexpr ImU32 SHADOW_COLOR = IM_COL32(0, 0, 0, 60);
 constexpr ImU32 SCROLL_THUMB_COLOR = IM_COL32(255, 255, 255, 90);
@@ -142,7 +141,7 @@ void paint_crop(const App& app, ImDrawList* list, const ViewTransform& view) {
     list->AddRect(vec(f.min_x, f.min_y), vec(f.max_x, f.max_y), WHITE, 0.0f, 0, 2.0f);
     for (const ImVec2& c : overlay.handles) {
         list->AddRectFilled(vec(c.x - 5.5f, c.y - 5.5f), vec(c.x + 5.5f, c.y + 5.5f), WHITE, 2.0f);
-        list->AddRect(vec(c.x - 5.5f, c.y - 5.5f), vec(c.x + 5.5f, c.y + 5.5f), ACCENT_COLOR, 2.0f, 0, 1.5f);
+        list->AddRect(vec(c.x - 5.5f, c.y - 5.5f), vec(c.x + 5.5f, c.y + 5.5f), ACCENT, 2.0f, 0, 1.5f);
     }
     ImFont* font = ui_font(FontFamily::Proportional, 13.0f);
     const float size = 13.0f;
@@ -158,11 +157,11 @@ void paint_selection(const App& app, ImDrawList* list, const ViewTransform& view
     if (!found) return;
     const Box b = item_bounds(*found, measure_text);
     const ImVec2 a = view.to_screen({b.x0, b.y0}), c = view.to_screen({b.x1, b.y1});
-    list->AddRect(vec(a.x - 4, a.y - 4), vec(c.x + 4, c.y + 4), ACCENT_COLOR, 3.0f, 0, 1.0f);
+    list->AddRect(vec(a.x - 4, a.y - 4), vec(c.x + 4, c.y + 4), ACCENT, 3.0f, 0, 1.0f);
     for (const Handle& handle : item_handles(*found)) {
         const ImVec2 p = view.to_screen(handle.pos);
         list->AddCircleFilled(p, 5.5f, WHITE, 16);
-        list->AddCircle(p, 5.5f, ACCENT_COLOR, 16, 1.5f);
+        list->AddCircle(p, 5.5f, ACCENT, 16, 1.5f);
     }
 }
 

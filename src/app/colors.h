@@ -1,10 +1,16 @@
 #pragma once
-// The shared look of the main window: the accent and text colours, the bar and outline colours, and the fills of
-// the panels around the canvas.
+// The shared look of the main window, named once for the canvas and the panels: the accent and text colours, the
+// bar and outline colours, and the fills of the panels around the canvas.
 #include <imgui.h>
 
 inline constexpr ImU32 ACCENT = IM_COL32(0, 150, 155, 255);
 inline constexpr ImU32 TEXT_COLOR = IM_COL32(35, 38, 43, 255);
+inline constexpr ImU32 MUTED_TEXT = IM_COL32(107, 112, 121, 255);
+inline constexpr ImU32 WHITE = IM_COL32(255, 255, 255, 255);
+// The accent darkened for text on light fills: section titles, the open entry's date.
+inline constexpr ImU32 ACCENT_TEXT = IM_COL32(0, 122, 127, 255);
+// Deleting, and what cannot be undone.
+inline constexpr ImU32 DELETE_RED = IM_COL32(198, 40, 40, 255);
 inline constexpr ImU32 BORDER_COLOR = IM_COL32(222, 224, 229, 255);
 inline constexpr ImU32 BAR_FILL = IM_COL32(247, 248, 250, 255);
 inline constexpr ImU32 STRIP_FILL = IM_COL32(237, 238, 242, 255);

@@ -1,3 +1,4 @@
+#include "app/colors.h"
 #include "app/ui/history_strip.h"
 
 #include <imgui.h>
@@ -15,8 +16,6 @@
 
 namespace {
 
-constexpr ImU32 OPEN_DATE = IM_COL32(0, 122, 127, 255);
-constexpr ImU32 DELETE_RED = IM_COL32(198, 40, 40, 255);
 constexpr ImU32 SHADOW = IM_COL32(0, 0, 0, 30);
 constexpr float CELL_GAP_PT = 10;
 constexpr float DATE_PT = 11.5f;
@@ -80,7 +79,7 @@ void history_strip_item(const HistoryId& id, StripFrame& frame, App& app, AppCon
     const ImVec2 text = font->CalcTextSizeA(font->FontSize, FLT_MAX, 0, date.c_str());
     const ImVec2 centre(min.x + size.x / 2, min.y + pt(STRIP_CELL_H_PT - 7));
     draw->AddText(font, font->FontSize, ImVec2(std::round(centre.x - text.x / 2), std::round(centre.y - text.y / 2)),
-                  is_open ? OPEN_DATE : MUTED_TEXT, date.c_str());
+                  is_open ? ACCENT_TEXT : MUTED_TEXT, date.c_str());
 
     if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     if (clicked) actions.open = id;

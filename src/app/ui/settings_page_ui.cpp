@@ -1,3 +1,4 @@
+#include "app/colors.h"
 #include "app/ui/settings_page.h"
 
 #include <utility>
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr ImU32 SECTION = IM_COL32(0, 122, 127, 255);
 constexpr ImU32 RECORDING_FILL = IM_COL32(224, 244, 245, 255);
 constexpr ImU32 FIELD_FILL = IM_COL32(244, 245, 247, 255);
 constexpr ImU32 FIELD_HOVER = IM_COL32(232, 234, 238, 255);
@@ -27,7 +27,7 @@ constexpr float KEY_BOX_MIN_PT = 170;
 
 float row_height() { return ImGui::GetFrameHeight(); }
 
-void section_title(std::string_view text) { label_item(styled_text(text, FontFamily::Strong, LABEL_PT, SECTION)); }
+void section_title(std::string_view text) { label_item(styled_text(text, FontFamily::Strong, LABEL_PT, ACCENT_TEXT)); }
 
 std::string display_path(const std::filesystem::path& path) {
     const std::u8string text = path.u8string();

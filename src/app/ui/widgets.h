@@ -16,9 +16,6 @@
 #include "app/colors.h"
 #include "app/fonts.h"
 
-inline constexpr ImU32 WHITE = IM_COL32(255, 255, 255, 255);
-inline constexpr ImU32 MUTED_TEXT = IM_COL32(107, 112, 121, 255);
-
 inline constexpr float ICON_PT = 15.0f;
 inline constexpr float LABEL_PT = 14.0f;
 inline constexpr float HEADING_PT = 17.0f;
