@@ -11,7 +11,7 @@
 // temporary folder.
 //
 //   cmake -S . -B build/native-rel -G Ninja -DCMAKE_BUILD_TYPE=Release
-//   cmake --build build/native-rel --target canvas_bench && build/native-rel/bin/canvas_bench [frames]
+//   cmake --build build/native-rel --target canvas_bench && build/native-rel/bin/canvas_bench [frames [case]]
 #include <imgui.h>
 
 #include <stdlib.h>
@@ -271,6 +271,9 @@ void many_items(Bench& bench, int frames) {
 
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
+    // One case alone, for a profiler: tall, blur or many.
+    const std::string only = argc > 2 ? argv[2] : "";
+    auto runs = [&only](const char* name) { return only.empty() || only == name; };
     use_test_font();
     std::printf("annotation font: %s\n", annot_font() ? "DejaVu Sans" : "none");
     ImGui::CreateContext();
@@ -281,11 +284,14 @@ int main(int argc, char** argv) {
     Bench bench;
     build_ui_fonts(1.0f);
     bench.app = App::create(bench.ctx, false, {});
-    tall_capture(bench, frames);
-    auto screenshot = std::make_shared<RgbaBitmap>(make_screenshot_image(3840, 2160));
-    for (const auto& [w, h] : {std::pair{1000.0f, 1000.0f}, {1600.0f, 900.0f}, {3000.0f, 1800.0f}, {3840.0f, 2160.0f}})
-        blur_drag(bench, screenshot, w, h, std::min(frames, 120));
-    many_items(bench, frames);
+    if (runs("tall")) tall_capture(bench, frames);
+    if (runs("blur")) {
+        auto screenshot = std::make_shared<RgbaBitmap>(make_screenshot_image(3840, 2160));
+        for (const auto& [w, h] :
+             {std::pair{1000.0f, 1000.0f}, {1600.0f, 900.0f}, {3000.0f, 1800.0f}, {3840.0f, 2160.0f}})
+            blur_drag(bench, screenshot, w, h, std::min(frames, 120));
+    }
+    if (runs("many")) many_items(bench, frames);
     bench.app.reset();
     ImGui::DestroyContext();
     return 0;

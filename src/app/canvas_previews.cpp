@@ -367,6 +367,28 @@ std::optional<PreviewImage> take_result(PreviewJob& job) {
 
 }  // namespace
 
+TextExtent cached_measure_text(std::string_view utf8, float size) {
+    struct Known {
+        std::string text;
+        uint32_t size_bits = 0;
+        TextExtent extent;
+    };
+    // Bounded, so a long session of typing cannot grow it without end.
+    constexpr size_t MOST_KNOWN = 16384;
+    thread_local std::unordered_map<uint64_t, Known> known;
+    const uint32_t size_bits = std::bit_cast<uint32_t>(size);
+    const uint64_t key = std::hash<std::string_view>{}(utf8) ^ (uint64_t{size_bits} * 0x9E3779B97F4A7C15ULL);
+    const auto found = known.find(key);
+    if (found != known.end() && found->second.size_bits == size_bits && found->second.text == utf8)
+        return found->second.extent;
+    const TextExtent extent = measure_text(utf8, size);
+    // Without the font yet there is nothing worth keeping: the answer changes once it is there.
+    if (extent.line_count == 0) return extent;
+    if (known.size() >= MOST_KNOWN) known.clear();
+    known[key] = Known{std::string(utf8), size_bits, extent};
+    return extent;
+}
+
 std::optional<uint64_t> cached_fingerprint(ItemFacts& facts, const Item& item) {
     if (facts.look && same_look(*facts.look, item)) return facts.fingerprint;
     const std::optional<uint64_t> fingerprint = preview_fingerprint(item);

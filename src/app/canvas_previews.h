@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "annotation/item.h"
+#include "annotation/text_measure.h"
 #include "app/app.h"
 #include "app/app_context.h"
 
@@ -98,6 +99,10 @@ struct CanvasCache {
 
 // The item's fingerprint, taken again only when a field it depends on changed since the last call.
 std::optional<uint64_t> cached_fingerprint(ItemFacts& facts, const Item& item);
+
+// measure_text, with the answers for the texts seen last kept per thread: bounds, hit tests and painting ask
+// for every text in every frame, and laying a text out takes the font's lock for each glyph.
+TextExtent cached_measure_text(std::string_view utf8, float size);
 
 // Brings Document.previews up to date: drops the entries of items that are gone and rebuilds stale ones, at most
 // PREVIEW_BUDGET textures a frame, asking for another frame while more remain. A build that gives nothing is

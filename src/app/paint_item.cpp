@@ -126,7 +126,7 @@ struct Painter {
     }
     void operator()(const Text& text) {
         if (being_edited()) {
-            const BoxSize size = text_box_size(text.text, text.size, text.boxed, measure_text);
+            const BoxSize size = text_box_size(text.text, text.size, text.boxed, cached_measure_text);
             const ImVec2 min = view.map(text.pos);
             const ImVec2 max = scaled(min, size.width, size.height);
             if (text.boxed) {
@@ -148,7 +148,7 @@ struct Painter {
         if (const PreviewEntry* entry = preview()) quad_at(*entry, text.pos);
     }
     void operator()(const Callout& callout) {
-        const BoxSize size = text_box_size(callout.text, callout.size, true, measure_text);
+        const BoxSize size = text_box_size(callout.text, callout.size, true, cached_measure_text);
         const Point box_max{callout.pos.x + size.width, callout.pos.y + size.height};
         if (const auto tail = callout_geometry(callout.pos, box_max, callout.tip, callout.size)) {
             std::vector<ImVec2> stem, head;

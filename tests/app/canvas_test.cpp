@@ -203,6 +203,24 @@ TEST_F(CanvasFrames, EscapeEndsTypingKeepsTheTextAndIsUsedUp) {
     EXPECT_TRUE(ctx.input.key_presses.empty());
 }
 
+TEST_F(CanvasFrames, OnlyItemsThatReachIntoTheViewAreDrawn) {
+    app = app_with_image(400, 4000);  // at zoom 1 the canvas shows image rows 0 to 800
+    const Color far_below{1, 2, 3, 255}, stroke_reaches_in{4, 5, 6, 255}, inside{7, 8, 9, 255};
+    const Color tail_reaches_in{10, 11, 12, 255};
+    items().push_back(new_item(Rect{{50, 900, 150, 1000}, false}, far_below, 4));
+    items().push_back(new_item(Rect{{50, 812, 150, 900}, false}, stroke_reaches_in, 30));
+    items().push_back(new_item(Ellipse{{50, 700, 150, 750}}, inside, 4));
+    items().push_back(new_item(Callout{{200, 1200}, {200, 790}, "a", 20}, tail_reaches_in, 0));
+    frame();
+    std::set<ImU32> colours;
+    for (const ImDrawVert& v : last_list->VtxBuffer) colours.insert(v.col);
+    auto drawn = [&](Color c) { return colours.contains(IM_COL32(c.r, c.g, c.b, c.a)); };
+    EXPECT_FALSE(drawn(far_below));
+    EXPECT_TRUE(drawn(stroke_reaches_in));
+    EXPECT_TRUE(drawn(inside));
+    EXPECT_TRUE(drawn(tail_reaches_in));
+}
+
 TEST_F(CanvasFrames, AMovedOrResizedBlurShowsItsLastPictureAlongAndIsMadeAgainOnceLetGo) {
     items().push_back(new_item(Blur{{100, 100, 300, 200}, 6}, {}, 0));
     frame();  // made at once: the tests' detached jobs run where they are started
