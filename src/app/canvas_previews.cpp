@@ -413,6 +413,7 @@ void build_previews(App& app, AppContext& ctx) {
     const bool same_base = !cache.base.owner_before(doc.image) && !doc.image.owner_before(cache.base);
     if (!same_base) {
         for (auto& [id, facts] : cache.items) facts.failed.reset(), facts.job.reset();
+        cache.jobs = 0;
         cache.base = doc.image;
     }
 
@@ -432,8 +433,12 @@ void build_previews(App& app, AppContext& ctx) {
         if (facts.failed == fingerprint) continue;
         const bool blur = std::holds_alternative<Blur>(item.kind);
         if (blur && under_pointer(app, item.id)) continue;
-        if (blur && !facts.job && ctx.host.start_detached)
+        if (blur && !facts.job && ctx.host.start_detached) {
+            // The others wait for a running one, whose end asks for the frame that starts them.
+            if (cache.jobs >= MAX_BLUR_JOBS) continue;
             facts.job = start_blur_job(cache, ctx, item, *fingerprint, doc.image);
+            ++cache.jobs;
+        }
         // A job still running asks for a frame when it is done.
         if (facts.job && !is_done(*facts.job)) continue;
         if (budget == 0) {
@@ -448,6 +453,7 @@ void build_previews(App& app, AppContext& ctx) {
             built_fingerprint = facts.job->fingerprint;
             made_for = facts.job->made_for;
             facts.job.reset();
+            --cache.jobs;
         } else {
             built = build_preview_image(item, *doc.image);
             if (blur) made_for = std::get<Blur>(item.kind).rect;
@@ -468,7 +474,11 @@ void build_previews(App& app, AppContext& ctx) {
     // Entries of items that are gone, and their facts; a worker still running for one fills a slot no one reads.
     const size_t font_entry = doc.previews.contains(EDITOR_FONT_TEXTURE_ID) ? 1 : 0;
     if (cache.items.size() != seen)
-        std::erase_if(cache.items, [frame](const auto& facts) { return facts.second.seen != frame; });
+        std::erase_if(cache.items, [&cache, frame](const auto& facts) {
+            const bool gone = facts.second.seen != frame;
+            if (gone && facts.second.job) --cache.jobs;
+            return gone;
+        });
     if (doc.previews.size() != with_entry + font_entry)
         std::erase_if(doc.previews, [&](const auto& entry) {
             if (entry.first == EDITOR_FONT_TEXTURE_ID) return false;

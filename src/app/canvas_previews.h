@@ -89,8 +89,12 @@ struct ItemFacts {
     uint64_t seen = 0;                // the frame that last found the item in the document
 };
 
+// Blurs made at once at most; more would only share the same cores (each blur takes several).
+inline constexpr size_t MAX_BLUR_JOBS = 2;
+
 struct CanvasCache {
     std::unordered_map<uint64_t, ItemFacts> items;
+    size_t jobs = 0;  // items with a job
     uint64_t frame = 0;
     std::weak_ptr<const RgbaBitmap> base;  // the image the blurs were made from
     std::shared_ptr<RepaintLine> repaint = std::make_shared<RepaintLine>();
