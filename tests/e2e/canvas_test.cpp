@@ -323,7 +323,9 @@ TEST_F(CanvasEditor, BlursBesideTheImageDoNotHideALaterText) {
     const RgbaBitmap exported = render_items(*base, items, 1.0f);
     const size_t text_pixels = differing_pixels(exported, *base, 48);
     EXPECT_GT(text_pixels, 100u) << "the text should change the picture";
-    EXPECT_LE(differing_pixels(*shown, exported, 24), text_pixels / 20) << "the text is not on screen as exported";
+    // A hidden text would leave the screen as the bare image; its edges may differ by the texture's filtering.
+    EXPECT_GE(differing_pixels(*shown, *base, 48), text_pixels / 2) << "the text is not on screen";
+    EXPECT_LE(differing_pixels(*shown, exported, 64), text_pixels / 4) << "the text is not on screen as exported";
 }
 
 }  // namespace
