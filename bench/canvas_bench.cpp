@@ -193,9 +193,16 @@ void blur_drag(Bench& bench, const SharedBitmap& screenshot, float w, float h, i
                   {new_item(Blur{{x0, y0, x0 + w, y0 + h}, 12}, Color{229, 57, 53, 255}, 6)});
     app.tool = Tool::Select;
     settle(bench);
-    const uint64_t id = app.document->items[0].id;
     const ViewTransform view = view_transform(app);
     char name[96];
+    Stats made;
+    for (int i = 0; i < 7; ++i) {
+        const auto start = Clock::now();
+        (void)build_preview_image(app.document->items[0], *screenshot);
+        made.ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    std::snprintf(name, sizeof name, "blur %.0f x %.0f preview made", w, h);
+    made.print(name);
 
     auto run = [&](ImVec2 grab, const char* what, bool select_first) {
         if (select_first) {
@@ -231,7 +238,6 @@ void blur_drag(Bench& bench, const SharedBitmap& screenshot, float w, float h, i
     };
     run(view.to_screen({x0 + w / 2, y0 + h / 2}), "moved", true);
     const Blur& blur = std::get<Blur>(app.document->items[0].kind);
-    (void)id;
     run(view_transform(app).to_screen({blur.rect.x1, blur.rect.y1}), "resized", false);
 }
 

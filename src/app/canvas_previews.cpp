@@ -126,17 +126,14 @@ std::optional<PreviewImage> blur_preview(const Blur& blur, const RgbaBitmap& bas
     if (!cut) return std::nullopt;
     const uint32_t w = cut->x1 - cut->x0, h = cut->y1 - cut->y0;
     try {
-        RgbaBitmap part;
-        part.width = w;
-        part.height = h;
-        part.pixels.resize(size_t{w} * h * 4);
+        // Cut straight into the pixmap and premultiplied there: one copy of the pixels rather than two.
+        std::optional<Pixmap> pixmap = new_pixmap(w, h);
+        if (!pixmap) return std::nullopt;
         for (uint32_t y = 0; y < h; ++y) {
             const uint8_t* from = base.pixels.data() + ((size_t{cut->y0} + y) * base.width + cut->x0) * 4;
-            std::memcpy(part.pixels.data() + size_t{y} * w * 4, from, size_t{w} * 4);
+            std::memcpy(pixmap->pixels.data() + size_t{y} * w * 4, from, size_t{w} * 4);
         }
-        std::optional<Pixmap> pixmap = premultiplied_pixmap(part);
-        if (!pixmap) return std::nullopt;
-        part = {};
+        premultiply_pixels(pixmap->pixels.data(), size_t{w} * h);
         const float r = std::fmax(std::round(blur.strength), 1.0f);
         const uint32_t radius = r >= 4294967296.0f ? UINT32_MAX : static_cast<uint32_t>(r);
         blur_region(pixmap->pixels, w, 0, 0, w, h, radius);
