@@ -3,8 +3,8 @@
 // opaque, as every screen capture is.
 //   - a 3840 × 40000 capture, 200 items and a move in progress; then the frames after 50 texts appear at once,
 //     whose previews the budget spreads out;
-//   - a blur moved and then resized on a 3840 × 2160 screenshot, at four sizes up to the whole image, and how
-//     long after the release the exact preview is on screen;
+//   - a blur moved and then resized on a 3840 × 2160 screenshot, at four sizes up to the whole image, how long
+//     its preview takes to make by itself, and how long after the release the exact preview is on screen;
 //   - 10 000 items over a 3840 × 40000 capture fitted to the window, so that a twentieth of them is visible,
 //     with the pointer moving over the canvas.
 // Background jobs run on threads of their own, as in the program. The program's folders point into the
@@ -263,7 +263,8 @@ void many_items(Bench& bench, int frames) {
                 app.document->items.size(), app.zoom, visible, app.document->previews.size());
     Stats idle, hover;
     for (int i = 0; i < frames; ++i) idle.ms.push_back(bench.frame(ImVec2(-1, -1), false));
-    const ImVec2 c{(app.canvas_rect.min_x + app.canvas_rect.max_x) / 2, (app.canvas_rect.min_y + app.canvas_rect.max_y) / 2};
+    const ImVec2 c{(app.canvas_rect.min_x + app.canvas_rect.max_x) / 2,
+                   (app.canvas_rect.min_y + app.canvas_rect.max_y) / 2};
     for (int i = 0; i < frames; ++i) {
         const float t = static_cast<float>(i % 100);
         hover.ms.push_back(bench.frame(ImVec2(c.x - 200 + 4 * t, c.y - 100 + 2 * t), false));

@@ -124,7 +124,8 @@ void paint_items(const App& app, AppContext& ctx, ImDrawList* list, const ViewTr
     const float slack = 2.0f + 4.0f / view.scale;
     // Blurs first, so a blur never hides another annotation whatever the list order.
     for (const Item& item : doc.items)
-        if (std::holds_alternative<Blur>(item.kind) && may_show(item, visible, slack)) paint_item(app, cv, item, shapes);
+        if (std::holds_alternative<Blur>(item.kind) && may_show(item, visible, slack))
+            paint_item(app, cv, item, shapes);
     for (const Item& item : doc.items)
         if (!std::holds_alternative<Blur>(item.kind) && may_show(item, visible, slack))
             paint_item(app, cv, item, shapes);

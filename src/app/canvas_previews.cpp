@@ -260,8 +260,8 @@ std::optional<PreviewImage> build_preview_image(const Item& item, const RgbaBitm
     return std::nullopt;
 }
 
-std::optional<PreviewPlacement> blur_preview_placement(const PreviewEntry& entry, const Box& rect,
-                                                       uint32_t image_width, uint32_t image_height) {
+std::optional<PreviewPlacement> blur_preview_placement(const PreviewEntry& entry, const Box& rect, uint32_t image_width,
+                                                       uint32_t image_height) {
     const FRect& built = entry.rect;
     if (!built.is_positive()) return std::nullopt;
     const std::optional<PixelRect> cut = blur_cut(rect, image_width, image_height);
@@ -273,8 +273,9 @@ std::optional<PreviewPlacement> blur_preview_placement(const PreviewEntry& entry
         const float extent = from1 - from0;
         return extent > 0.0f ? to0 + (v - from0) * (to1 - to0) / extent : v + (to0 - from0);
     };
-    const FRect placed{map(built.min_x, from.x0, from.x1, to.x0, to.x1), map(built.min_y, from.y0, from.y1, to.y0, to.y1),
-                       map(built.max_x, from.x0, from.x1, to.x0, to.x1), map(built.max_y, from.y0, from.y1, to.y0, to.y1)};
+    const FRect placed{
+        map(built.min_x, from.x0, from.x1, to.x0, to.x1), map(built.min_y, from.y0, from.y1, to.y0, to.y1),
+        map(built.max_x, from.x0, from.x1, to.x0, to.x1), map(built.max_y, from.y0, from.y1, to.y0, to.y1)};
     if (!placed.is_positive()) return std::nullopt;
     const FRect shown{std::fmax(placed.min_x, 0.0f), std::fmax(placed.min_y, 0.0f),
                       std::fmin(placed.max_x, float(image_width)), std::fmin(placed.max_y, float(image_height))};
@@ -328,8 +329,8 @@ bool under_pointer(const App& app, uint64_t id) {
     return false;
 }
 
-std::shared_ptr<PreviewJob> start_blur_job(CanvasCache& cache, AppContext& ctx, const Item& item,
-                                           uint64_t fingerprint, const SharedBitmap& base) {
+std::shared_ptr<PreviewJob> start_blur_job(CanvasCache& cache, AppContext& ctx, const Item& item, uint64_t fingerprint,
+                                           const SharedBitmap& base) {
     auto job = std::make_shared<PreviewJob>();
     job->fingerprint = fingerprint;
     const Blur blur = std::get<Blur>(item.kind);

@@ -60,15 +60,15 @@ struct PreviewPlacement {
     FRect rect;
     ImVec2 uv_min{0.0f, 0.0f}, uv_max{1.0f, 1.0f};
 };
-std::optional<PreviewPlacement> blur_preview_placement(const PreviewEntry& entry, const Box& rect,
-                                                       uint32_t image_width, uint32_t image_height);
+std::optional<PreviewPlacement> blur_preview_placement(const PreviewEntry& entry, const Box& rect, uint32_t image_width,
+                                                       uint32_t image_height);
 
 // A blur's picture made off the GUI thread; the worker fills it once and asks for a frame.
 struct PreviewJob {
     uint64_t fingerprint = 0;
     Box made_for;
     std::mutex mutex;
-    bool done = false;                    // under mutex
+    bool done = false;                   // under mutex
     std::optional<PreviewImage> result;  // under mutex; none: nothing to show
 };
 
@@ -84,7 +84,7 @@ struct RepaintLine {
 struct ItemFacts {
     std::optional<Item> look;  // the item as its fingerprint was taken
     uint64_t fingerprint = 0;
-    std::optional<uint64_t> failed;  // a fingerprint whose build gave nothing: not tried again
+    std::optional<uint64_t> failed;   // a fingerprint whose build gave nothing: not tried again
     std::shared_ptr<PreviewJob> job;  // the blur being made, if any
     uint64_t seen = 0;                // the frame that last found the item in the document
 };
@@ -92,6 +92,7 @@ struct ItemFacts {
 // Blurs made at once at most; more would only share the same cores (each blur takes several).
 inline constexpr size_t MAX_BLUR_JOBS = 2;
 
+// Document.canvas_cache: the facts of the items that have a preview, and the blurs being made.
 struct CanvasCache {
     std::unordered_map<uint64_t, ItemFacts> items;
     size_t jobs = 0;  // items with a job
@@ -110,7 +111,7 @@ TextExtent cached_measure_text(std::string_view utf8, float size);
 
 // Brings Document.previews up to date: drops the entries of items that are gone and rebuilds stale ones, at most
 // PREVIEW_BUDGET textures a frame, asking for another frame while more remain. A build that gives nothing is
-// remembered and not tried again until the item changes. Blurs are made off the GUI thread (through
+// remembered and not tried again until the item or the base image changes. Blurs are made off the GUI thread (through
 // AppHost::start_detached) and not while the pointer moves or resizes them; their last picture follows them
 // meanwhile. Never touches the text being typed.
 void build_previews(App& app, AppContext& ctx);

@@ -87,6 +87,10 @@ TEST(PreviewFingerprint, ChangesExactlyWithTheLook) {
         const std::optional<uint64_t> a = preview_fingerprint(c.before), b = preview_fingerprint(c.after);
         ASSERT_TRUE(a && b) << c.name;
         EXPECT_EQ(*a == *b, c.same) << c.name;
+        // The kept one follows every change of the look, and only those.
+        ItemFacts facts;
+        EXPECT_EQ(cached_fingerprint(facts, c.before), a) << c.name;
+        EXPECT_EQ(cached_fingerprint(facts, c.after), b) << c.name;
     }
     // A text and a callout of the same words differ.
     EXPECT_NE(preview_fingerprint(with_color(Text{{0, 0}, "x", 20, false})),
