@@ -111,7 +111,7 @@ TextExtent cached_measure_text(std::string_view utf8, float size);
 
 // Brings Document.previews up to date: drops the entries of items that are gone and rebuilds stale ones, at most
 // PREVIEW_BUDGET textures a frame, asking for another frame while more remain. A build that gives nothing is
-// remembered and not tried again until the item or the base image changes. Blurs are made off the GUI thread (through
-// AppHost::start_detached) and not while the pointer moves or resizes them; their last picture follows them
-// meanwhile. Never touches the text being typed.
+// remembered and not tried again until the item or the base image changes. Blurs are made off the GUI thread
+// (through AppHost::start_detached) and not while the pointer moves or resizes them; their last picture follows
+// them meanwhile. Never touches the text being typed.
 void build_previews(App& app, AppContext& ctx);
