@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -29,6 +30,7 @@
 #include "app/app.h"
 #include "app/canvas.h"
 #include "app/canvas_view.h"
+#include "app/documents.h"
 #include "app/fonts.h"
 #include "app/canvas_previews.h"
 #include "render/font.h"

@@ -231,7 +231,7 @@ TEST_F(CanvasFrames, AMovedOrResizedBlurShowsItsLastPictureAlongAndIsMadeAgainOn
     app->tool = Tool::Select;
     auto quad = [&] {
         std::vector<Shape> shapes;
-        paint_item(*app, items()[0], shapes);
+        paint_item(*app, canvas_view(*app), items()[0], shapes);
         return std::get<shape::TexturedQuad>(shapes.at(0));
     };
     const ImVec2 o = view_transform(*app).origin;
