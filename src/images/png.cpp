@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cassert>
 #include <cstring>
 #include <exception>
@@ -69,13 +70,21 @@ struct Strip {
 // One per worker: a raw deflate stream that is reset for every strip, the buffer of filtered rows and, for RGB,
 // the two rows (this one and the one above) with their alpha dropped.
 struct StripEncoder {
-    z_stream stream{};
+    z_stream matching{}, huffman_only{};
     bool ready = false;
     std::vector<uint8_t> filtered;
     std::vector<uint8_t> packed[2];
-    StripEncoder() { ready = deflateInit2(&stream, ZLIB_LEVEL, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK; }
+    StripEncoder() {
+        const bool matching_ready = deflateInit2(&matching, ZLIB_LEVEL, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+        const bool huffman_ready = deflateInit2(&huffman_only, ZLIB_LEVEL, Z_DEFLATED, -15, 8, Z_HUFFMAN_ONLY) == Z_OK;
+        if (matching_ready && !huffman_ready) deflateEnd(&matching);
+        if (huffman_ready && !matching_ready) deflateEnd(&huffman_only);
+        ready = matching_ready && huffman_ready;
+    }
     ~StripEncoder() {
-        if (ready) deflateEnd(&stream);
+        if (!ready) return;
+        deflateEnd(&matching);
+        deflateEnd(&huffman_only);
     }
     StripEncoder(const StripEncoder&) = delete;
     StripEncoder& operator=(const StripEncoder&) = delete;
@@ -89,6 +98,28 @@ bool pack_opaque_rgb(const uint8_t* rgba, size_t pixels, uint8_t* rgb) {
         alpha &= rgba[4 * i + 3];
     }
     return alpha == 255;
+}
+
+// Filtered photographs are noise to a matcher: the fastest level's short matches cost more bits than the literals
+// they replace, so such strips come out a tenth smaller and twice as fast coded with Huffman codes alone. Their
+// filtered bytes carry more than this many bits each (order-0 entropy); screenshots' text, chrome and even a photo
+// beside them stay far below, where matching wins by half or more (bench/png_bench.cpp).
+constexpr double NOISE_BITS_PER_BYTE = 4.0;
+// Every so many rows of a strip go into the entropy estimate: enough to tell noise from a screen.
+constexpr uint32_t ENTROPY_ROW_STEP = 8;
+
+bool is_noise(const uint8_t* data, size_t row_bytes, uint32_t rows) {
+    uint32_t counts[256] = {};
+    size_t sampled = 0;
+    for (uint32_t row = 0; row < rows; row += ENTROPY_ROW_STEP) {
+        const uint8_t* bytes = data + size_t{row} * row_bytes;
+        for (size_t i = 0; i < row_bytes; ++i) ++counts[bytes[i]];
+        sampled += row_bytes;
+    }
+    double bits = 0;
+    for (const uint32_t count : counts)
+        if (count) bits += count * std::log2(static_cast<double>(sampled) / count);
+    return bits > NOISE_BITS_PER_BYTE * static_cast<double>(sampled);
 }
 
 enum class StripOutcome { Done, NotOpaque, OutOfMemory };
@@ -133,7 +164,7 @@ StripOutcome encode_strip(const RgbaBitmap& image, size_t channels, Strip& strip
     const uint8_t* data = encoder.filtered.data() + size_t{dictionary_rows} * row_bytes;
     const size_t data_bytes = size_t{strip.rows} * row_bytes;
 
-    z_stream& z = encoder.stream;
+    z_stream& z = is_noise(data, row_bytes, strip.rows) ? encoder.huffman_only : encoder.matching;
     if (deflateReset(&z) != Z_OK) return StripOutcome::OutOfMemory;
     if (dictionary_bytes &&
         deflateSetDictionary(&z, data - dictionary_bytes, static_cast<uInt>(dictionary_bytes)) != Z_OK)

@@ -4,6 +4,7 @@
 #include <spng.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,6 +99,18 @@ std::vector<uint8_t> spng_reference(const RgbaBitmap& image) {
 
 }  // namespace
 
+// Noise above (coded without matches) and flat colour below (coded with them), so that the two kinds of strips meet.
+RgbaBitmap noise_over_flat(uint32_t width, uint32_t height) {
+    RgbaBitmap image = opaque_copy(sample_image(width, height));
+    uint32_t noise = 99;
+    for (size_t i = 0; i < image.pixels.size() / 2; ++i) {
+        noise = noise * 1103515245u + 12345u;
+        if (i % 4 != 3) image.pixels[i] = static_cast<uint8_t>(noise >> 24);
+    }
+    std::fill(image.pixels.begin() + static_cast<std::ptrdiff_t>(image.pixels.size() / 2), image.pixels.end(), 255);
+    return image;
+}
+
 // The image opaque but for one pixel, at x, y.
 RgbaBitmap opaque_but_one(RgbaBitmap image, uint32_t x, uint32_t y) {
     image = opaque_copy(std::move(image));
@@ -184,6 +197,7 @@ TEST(EncodePng, StripsJoinIntoTheExactImage) {
         {"three pixels wide, very tall", sample_image(3, 200001), 3},
         {"flat colour over many strips", filled_image(1920, 1500, 30, 30, 30, 255), 3},
         {"opaque but for the last pixel", opaque_but_one(sample_image(1001, 1200), 1000, 1199), 3},
+        {"noise over flat colour", noise_over_flat(1500, 1400), 3},
         {"opaque, three pixels wide, very tall", opaque_copy(sample_image(3, 200001)), 3},
     };
     for (const Case& c : cases) {
