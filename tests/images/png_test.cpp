@@ -97,8 +97,6 @@ std::vector<uint8_t> spng_reference(const RgbaBitmap& image) {
     return std::vector<uint8_t>(bytes, bytes + size);
 }
 
-}  // namespace
-
 // Noise above (coded without matches) and flat colour below (coded with them), so that the two kinds of strips meet.
 RgbaBitmap noise_over_flat(uint32_t width, uint32_t height) {
     RgbaBitmap image = opaque_copy(sample_image(width, height));
@@ -117,6 +115,8 @@ RgbaBitmap opaque_but_one(RgbaBitmap image, uint32_t x, uint32_t y) {
     image.pixels[(size_t{y} * image.width + x) * 4 + 3] = 254;
     return image;
 }
+
+}  // namespace
 
 // A screen capture is opaque and drops its alpha channel; one pixel that is not opaque anywhere, in the last strip
 // too, keeps it.
