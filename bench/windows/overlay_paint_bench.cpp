@@ -4,8 +4,9 @@
 // in turn, run after run, so a machine whose speed drifts moves both alike. Run by bench/overlay_paint_bench.sh
 // (under Wine on a 3840 × 2160 virtual display) or by hand: overlay_paint_bench [runs]
 //
-// "On screen" is read back from the screen: a grey backdrop of this program's own covers the screen, and a pixel
-// of it turns to its dimmed grey (the overlay) or its inverse (the floor's window) once the paint is there.
+// "On screen" is read back from the screen: a grey backdrop of this program's own covers the screen with a blue
+// window on it. A pixel of the backdrop turns to its dimmed grey once the overlay's paint is there; the floor's
+// window shows its copy moved right by a few pixels, so a pixel just inside the blue window's left edge turns grey.
 
 #include <windows.h>
 
@@ -23,12 +24,16 @@ using namespace e2e;
 
 constexpr COLORREF BACKDROP = RGB(200, 200, 200);
 constexpr COLORREF BACKDROP_DIMMED = RGB(200 * 115 / 255, 200 * 115 / 255, 200 * 115 / 255);
-constexpr COLORREF BACKDROP_INVERTED = RGB(55, 55, 55);
+constexpr COLORREF HOVERED = RGB(60, 120, 180);
 // The hovered window is shown bright, everything else dimmed: the pointer rests on a small window of ours away from
 // the watched pixel.
 constexpr RECT HOVERED_RECT{300, 200, 812, 584};
 constexpr POINT POINTER{500, 400};
 constexpr POINT WATCHED{50, 50};
+// The floor's copy is moved right by FLOOR_SHIFT pixels: a plain SRCCOPY, which GDI copies fastest, that can still
+// be told from the screen under it.
+constexpr int FLOOR_SHIFT = 16;
+constexpr POINT FLOOR_WATCHED{HOVERED_RECT.left + FLOOR_SHIFT / 2, 300};
 constexpr DWORD TIMEOUT_MS = 3000;
 // Runs that may fail (a paint that never reached the screen in time) before the bench gives up.
 constexpr int MAX_FAILED_RUNS = 3;
@@ -50,13 +55,13 @@ void pump() {
 
 // Polls the watched pixel every millisecond (the 20 ms of the end-to-end tests' waits would blur the figures);
 // the time it first showed colour, none when it never did.
-std::optional<double> wait_pixel(COLORREF colour) {
+std::optional<double> wait_pixel(COLORREF colour, POINT watched = WATCHED) {
     const HDC screen = GetDC(nullptr);
     const double deadline = now_ms() + TIMEOUT_MS;
     std::optional<double> seen;
     while (now_ms() < deadline) {
         pump();
-        if (GetPixel(screen, WATCHED.x, WATCHED.y) == colour) {
+        if (GetPixel(screen, watched.x, watched.y) == colour) {
             seen = now_ms();
             break;
         }
@@ -64,7 +69,7 @@ std::optional<double> wait_pixel(COLORREF colour) {
     }
     if (!seen)
         std::fprintf(stderr, "overlay_paint_bench: the watched pixel stayed %06lx instead of turning %06lx\n",
-                     GetPixel(screen, WATCHED.x, WATCHED.y), colour);
+                     GetPixel(screen, watched.x, watched.y), colour);
     ReleaseDC(nullptr, screen);
     return seen;
 }
@@ -74,7 +79,7 @@ LRESULT CALLBACK backdrop_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
     PAINTSTRUCT paint;
     const HDC dc = BeginPaint(hwnd, &paint);
     const Owned<HBRUSH, DeleteObject> brush{
-        CreateSolidBrush(GetWindowLongPtrW(hwnd, GWLP_USERDATA) ? RGB(60, 120, 180) : BACKDROP)};
+        CreateSolidBrush(GetWindowLongPtrW(hwnd, GWLP_USERDATA) ? HOVERED : BACKDROP)};
     FillRect(dc, &paint.rcPaint, brush.get());
     EndPaint(hwnd, &paint);
     return 0;
@@ -108,8 +113,7 @@ LRESULT CALLBACK floor_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
     PAINTSTRUCT paint;
     const HDC dc = BeginPaint(hwnd, &paint);
     const double start = now_ms();
-    // Inverted, so that the copy can be told from the screen under it; GDI copies it as fast as SRCCOPY.
-    BitBlt(dc, 0, 0, FLOOR.width, FLOOR.height, FLOOR.grab, 0, 0, NOTSRCCOPY);
+    BitBlt(dc, FLOOR_SHIFT, 0, FLOOR.width - FLOOR_SHIFT, FLOOR.height, FLOOR.grab, 0, 0, SRCCOPY);
     GdiFlush();
     FLOOR.paint_ms = now_ms() - start;
     EndPaint(hwnd, &paint);
@@ -130,9 +134,9 @@ std::optional<FloorRun> run_floor() {
     const HWND window = show_window_of(L"LumiwrenBench.Floor", floor_proc, virtual_screen(), WS_EX_TOPMOST);
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
-    const std::optional<double> shown = wait_pixel(BACKDROP_INVERTED);
+    const std::optional<double> shown = wait_pixel(BACKDROP, FLOOR_WATCHED);
     DestroyWindow(window);
-    const bool gone = wait_pixel(BACKDROP).has_value();
+    const bool gone = wait_pixel(HOVERED, FLOOR_WATCHED).has_value();
     if (!shown || !gone) return std::nullopt;
     return FloorRun{grabbed - start, FLOOR.paint_ms, *shown - start};
 }
@@ -197,8 +201,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     send_inputs({mouse_input(POINTER, 0)});
-    // The keyboard thread installs its hook on its own; give it the moment it takes.
-    pump_for(1000);
+    // The keyboard thread installs its hook on its own, and under Wine something white shows in the top-left corner
+    // for the first seconds of a new session; give both the time they take.
+    pump_for(4000);
     if (!wait_pixel(BACKDROP)) {
         std::fprintf(stderr, "overlay_paint_bench: the backdrop never showed\n");
         return 1;

@@ -27,11 +27,12 @@ struct SpngDeleter {
 constexpr uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 constexpr uint32_t PNG_MAX_SIDE = 0x7fffffff;
 
-// zlib's fastest matching level: with good row filters it stays within a few percent of the default level's size on
-// screenshots at a third of its time (bench/png_bench.cpp).
-constexpr int ZLIB_LEVEL = 1;
-// CMF 0x78 (deflate, 32 KB window) and FLG 0x01 (fastest level, no dictionary, check bits).
-constexpr uint8_t ZLIB_HEADER[2] = {0x78, 0x01};
+// The fastest of zlib's levels that match without lazy evaluation tries longer chains than level 1 for the same
+// time on screenshots and is a little smaller; with good row filters it stays within a few percent of the default
+// level's size at a third of its time (bench/png_bench.cpp).
+constexpr int ZLIB_LEVEL = 3;
+// CMF 0x78 (deflate, 32 KB window) and FLG 0x5e (a fast level, no dictionary, check bits), as zlib writes it.
+constexpr uint8_t ZLIB_HEADER[2] = {0x78, 0x5e};
 constexpr size_t DEFLATE_WINDOW = 32768;
 // Raw bytes per strip: large enough that priming each strip with the window before it costs little, small enough
 // that a 4K screenshot gives every core several strips.
