@@ -27,9 +27,10 @@ struct SpngDeleter {
 constexpr uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 constexpr uint32_t PNG_MAX_SIDE = 0x7fffffff;
 
-// The fastest of zlib's levels that match without lazy evaluation tries longer chains than level 1 for the same
-// time on screenshots and is a little smaller; with good row filters it stays within a few percent of the default
-// level's size at a third of its time (bench/png_bench.cpp).
+// The slowest of zlib's levels that match without lazy evaluation: on screenshots its longer chains cost a tenth
+// more time than level 1 and save about one percent, which brings a drawn 4K screenshot within a tenth of
+// ImageMagick's default size; with good row filters it stays at a third of the default level's time
+// (bench/png_bench.cpp).
 constexpr int ZLIB_LEVEL = 3;
 // CMF 0x78 (deflate, 32 KB window) and FLG 0x5e (a fast level, no dictionary, check bits), as zlib writes it.
 constexpr uint8_t ZLIB_HEADER[2] = {0x78, 0x5e};
