@@ -29,7 +29,9 @@ constexpr COLORREF HOVERED = RGB(60, 120, 180);
 // the watched pixel.
 constexpr RECT HOVERED_RECT{300, 200, 812, 584};
 constexpr POINT POINTER{500, 400};
-constexpr POINT WATCHED{50, 50};
+// Away from the corners, where Wine puts its own tray window when there is no task bar, and from the hovered window
+// and the overlay's texts: set once the screen's size is known.
+POINT WATCHED{};
 // The floor's copy is moved right by FLOOR_SHIFT pixels: a plain SRCCOPY, which GDI copies fastest, that can still
 // be told from the screen under it.
 constexpr int FLOOR_SHIFT = 16;
@@ -169,6 +171,7 @@ int main(int argc, char** argv) {
     const RECT screen = virtual_screen();
     FLOOR.width = screen.right - screen.left;
     FLOOR.height = screen.bottom - screen.top;
+    WATCHED = {screen.left + FLOOR.width * 3 / 5, screen.top + FLOOR.height * 3 / 4};
     // The floor's section is made once, as the overlay's are kept between captures.
     BITMAPINFO info{};
     info.bmiHeader = {sizeof(BITMAPINFOHEADER), FLOOR.width, -FLOOR.height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
@@ -201,9 +204,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     send_inputs({mouse_input(POINTER, 0)});
-    // The keyboard thread installs its hook on its own, and under Wine something white shows in the top-left corner
-    // for the first seconds of a new session; give both the time they take.
-    pump_for(4000);
+    // The keyboard thread installs its hook on its own; give it the moment it takes.
+    pump_for(1000);
     if (!wait_pixel(BACKDROP)) {
         std::fprintf(stderr, "overlay_paint_bench: the backdrop never showed\n");
         return 1;
