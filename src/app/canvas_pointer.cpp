@@ -7,8 +7,11 @@
 #include "annotation/text_measure.h"
 #include "app/canvas_crop.h"
 #include "app/canvas_text.h"
+#include "app/commands.h"
+#include "app/documents.h"
 #include "app/hits.h"
-#include "app/ui/palettes.h"
+#include "app/palettes.h"
+#include "app/undo.h"
 #include "images/stored_images.h"
 #include "render/text.h"
 
@@ -202,7 +205,8 @@ void click(App& app, AppContext& ctx, const PointerFacts& facts, const ViewTrans
         case Tool::Callout: text_tool_click(app, ctx, q, view.pick_unit()); return;
         default: break;
     }
-    if (app.editing) {
+    // The press already ended the edit (the text field lost the focus to the canvas): this click only ends it.
+    if (app.editing || facts.pressed_while_typing) {
         end_text_edit(app);
         return;
     }
@@ -319,6 +323,11 @@ BoxHandleDrag drag_box_handle(const Box& box, uint8_t handle, Point p) {
     const uint8_t code =
         left ? (top ? HANDLE_TOP_LEFT : HANDLE_BOTTOM_LEFT) : (top ? HANDLE_TOP_RIGHT : HANDLE_BOTTOM_RIGHT);
     return {moved, code};
+}
+
+void cancel_pointer_drag(App& app, AppContext& ctx) {
+    if (app.drag.drawing()) app.drag = DragState{};
+    else release(app, ctx, view_transform(app).scale);
 }
 
 void canvas_pointer(App& app, AppContext& ctx, const PointerFacts& facts) {
