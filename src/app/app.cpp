@@ -9,6 +9,7 @@
 
 #include "app/fonts.h"
 #include "events/events.h"
+#include "history/entry_files.h"
 #include "history/history.h"
 #include "images/stored_images.h"
 #include "settings/ui_lang.h"
@@ -86,6 +87,8 @@ std::unique_ptr<App> App::create(AppContext& ctx, bool start_hidden, std::vector
     PIXELS_PER_POINT = ctx.input.pixels_per_point;
     build_ui_fonts(ctx.input.pixels_per_point);
     apply_ui_style();
+    // Before anything reads the history: an entry whose change a crash cut short is completed or rolled back.
+    recover_all_entry_files(history_dir());
     if (ctx.host.start_detached) ctx.host.start_detached([] { prune_stored_images(); });
 
     auto app = std::make_unique<App>();

@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "annotation/annotation_file.h"
+#include "history/entry_files.h"
 #include "history/history.h"
 #include "history/thumbnail.h"
-#include "images/file_replace.h"
 #include "images/png.h"
 #include "render/render_items.h"
 
@@ -46,19 +46,22 @@ void apply_written(App& app, AppContext& ctx, EntryWritten& written) {
 
 EntryWritten write_entry(const EntryJob& job) {
     EntryWritten written{job.id, job.png, false, std::nullopt};
-    if (job.png) attempt([&] { written.png_ok = write_png(history_png_path(job.dir, job.id), *job.png).ok(); });
-    attempt([&] {
-        const fs::path json = history_json_path(job.dir, job.id);
-        if (job.items.empty()) {
-            std::error_code ignored;
-            fs::remove(json, ignored);
-            return;
-        }
-        // Through a temporary name: the start-up pruning reads these files on another thread and must never
-        // meet half of one, and a crash mid-write must not cost the entry its annotations.
-        const std::string bytes = encode_item_list(job.items);
-        (void)replace_file(json, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    EntryFiles files;
+    // Deleted from outside while open: without its image the entry would be gone at the next start and the
+    // annotation file and thumbnail written now would be orphans, so it is written whole again.
+    SharedBitmap png = job.png;
+    if (!png && job.image) {
+        std::error_code error;
+        if (!fs::exists(history_png_path(job.dir, job.id), error) && !error) png = job.image;
+    }
+    if (png) attempt([&] {
+        if (Result<std::vector<uint8_t>> encoded = encode_png(*png); encoded.ok()) files.png = std::move(*encoded.value);
     });
+    if (png && !files.png) return written;  // without the image the entry's other files must not change either
+    attempt([&] {
+        if (!job.items.empty()) files.json = encode_item_list(job.items);
+    });
+    if (!job.items.empty() && !files.json) return written;
     if (job.image && job.image->width > 0 && job.image->height > 0) {
         attempt([&] {
             const RgbaBitmap thumbnail = make_thumbnail(*job.image);
@@ -66,8 +69,13 @@ EntryWritten write_entry(const EntryJob& job) {
             const float scale = float(thumbnail.width) / float(job.image->width);
             written.thumbnail = render_items(thumbnail, job.items, scale);
         });
-        if (written.thumbnail) attempt([&] { (void)write_png(thumb_path(job.dir, job.id), *written.thumbnail); });
+        if (written.thumbnail) attempt([&] {
+            if (Result<std::vector<uint8_t>> encoded = encode_png(*written.thumbnail); encoded.ok())
+                files.thumbnail = std::move(*encoded.value);
+        });
     }
+    // Image, annotation file and thumbnail change as one: a crash at any moment leaves the entry old or new.
+    attempt([&] { written.png_ok = write_entry_files(job.dir, job.id, files).ok() && job.png; });
     return written;
 }
 

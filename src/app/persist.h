@@ -37,8 +37,9 @@ struct EntryWritten {
     std::optional<RgbaBitmap> thumbnail;  // with the items drawn in; none when it could not be made
 };
 
-// One job's file work, in the entry's order: PNG (when it carries one), annotation file (replaced through a
-// temporary name) or its removal when there are no items, thumbnail file. Every failure is silent.
+// One job's file work: PNG (when it carries one, or when the entry's image is gone from the disk), annotation file
+// or its removal when there are no items, and thumbnail, replaced together (history/entry_files.h). Every failure
+// is silent and leaves the entry's files as they were.
 EntryWritten write_entry(const EntryJob& job);
 
 // The writer and its queue. Only the fields under "GUI thread" may be used without the lock.

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <type_traits>
 
+#include "history/entry_files.h"
 #include "history/thumbnail.h"
 #include "images/png.h"
 #include "settings/file_write.h"
@@ -193,6 +194,8 @@ std::vector<HistoryId> list_history_ids() { return list_history_ids(history_dir(
 
 std::optional<RgbaBitmap> load_history_image(const fs::path& dir, std::string_view id) {
     try {
+        // A change of the entry that a crash cut short is settled before its files are read.
+        recover_entry_files(dir, id);
         std::optional<std::vector<uint8_t>> bytes = read_file(history_png_path(dir, id));
         if (!bytes) return std::nullopt;
         return read_png(*bytes);
@@ -247,6 +250,8 @@ void prune_history(const fs::path& dir, uint64_t max_entries, std::string_view k
     const uint64_t keep = std::max<uint64_t>(max_entries, 1) - (keep_listed ? 1 : 0);
     std::error_code ignored;
     for (size_t i = keep; i < entries.size(); ++i) {
+        // A pending change goes first, so that no recovery brings back what is removed after it.
+        for (const fs::path& path : entry_change_paths(dir, entries[i].id)) fs::remove(path, ignored);
         // The id is ASCII, so the names of the other two files are exact; the image goes by its listed name.
         fs::remove(entries[i].png, ignored);
         fs::remove(history_json_path(dir, entries[i].id), ignored);
@@ -258,6 +263,8 @@ void prune_history(uint64_t max_entries) { prune_history(history_dir(), max_entr
 
 void delete_history_entry(const fs::path& dir, std::string_view id) {
     std::error_code ignored;
+    // A pending change goes first, so that no recovery brings back what is removed after it.
+    for (const fs::path& path : entry_change_paths(dir, id)) fs::remove(path, ignored);
     fs::remove(history_png_path(dir, id), ignored);
     fs::remove(history_json_path(dir, id), ignored);
     fs::remove(thumb_path(dir, id), ignored);

@@ -7,6 +7,8 @@
 #include <future>
 #include <iterator>
 #include <mutex>
+#include <random>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,10 +16,17 @@
 #include "../render/font_folder.h"
 #include "annotation/annotation_file.h"
 #include "app_fixture.h"
+#include "history/entry_files.h"
 #include "history/history.h"
 #include "history/thumbnail.h"
 #include "images/png.h"
 #include "model_fixture.h"
+
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -216,7 +225,8 @@ TEST(WriteEntry, ATallImageGetsItsTopAsThumbnailWithItemsAtThumbnailScale) {
     EXPECT_EQ(pixel(thumb, 50, 50), (std::array<uint8_t, 4>{255, 0, 0, 255}));
     EXPECT_EQ(pixel(thumb, 150, 50), (std::array<uint8_t, 4>{90, 90, 90, 255}));
     EXPECT_EQ(read_png_file(thumb_path(dir.path, ID)).pixels, thumb.pixels);
-    EXPECT_FALSE(fs::exists(history_png_path(dir.path, ID)));  // no image to write in this job
+    // The job carried no new image, but the entry had none on disk: it is written whole.
+    EXPECT_EQ(read_png_file(history_png_path(dir.path, ID)).height, 4000u);
 }
 
 // A writer whose work the test holds back: the first job waits until released, every job is recorded.
@@ -310,3 +320,78 @@ TEST(EntryWriter, ItsEndWritesWhatIsStillQueued) {
 }
 
 }  // namespace
+
+#ifndef _WIN32
+namespace {
+
+// The states a crop, a bake and its undo take an entry through, each recognisable from any one of its files.
+struct EntryState {
+    SharedBitmap image;
+    std::vector<Item> items;
+};
+
+std::vector<EntryState> crop_bake_states() {
+    const Item cover = test_item(Cover{{40, 10, 60, 30}}, RED);
+    const Item corner = test_item(Cover{{150, 60, 190, 90}}, RED);
+    return {
+        {solid_bitmap(200, 100, GREY), {cover, corner}},  // as captured and annotated
+        {solid_bitmap(100, 50, GREY), {cover}},           // cropped: the corner item is gone
+        {solid_bitmap(100, 50, RED), {}},                 // baked: the items are pixels now
+    };
+}
+
+// Which state the entry's files are in, or a text saying how they disagree.
+std::string state_on_disk(const fs::path& dir, const std::vector<EntryState>& states) {
+    const RgbaBitmap image = read_png_file(history_png_path(dir, ID));
+    const RgbaBitmap thumb = read_png_file(thumb_path(dir, ID));
+    const std::optional<std::vector<Item>> items = read_item_list_file(history_json_path(dir, ID));
+    for (size_t i = 0; i < states.size(); ++i) {
+        const EntryState& s = states[i];
+        if (image.width != s.image->width || image.pixels.empty() || pixel(image, 0, 0) != pixel(*s.image, 0, 0))
+            continue;
+        const size_t item_count = items ? items->size() : 0;
+        if (item_count != s.items.size() || fs::exists(history_json_path(dir, ID)) == s.items.empty())
+            return "image of state " + std::to_string(i) + " with " + std::to_string(item_count) + " items";
+        if (thumb.width != image.width || pixel(thumb, 0, 0) != pixel(image, 0, 0))
+            return "image of state " + std::to_string(i) + " with another thumbnail";
+        return "state " + std::to_string(i);
+    }
+    return "an image of no state";
+}
+
+TEST(WriteEntry, AKillAtAnyMomentLeavesTheEntryWholeOldOrNew) {
+    TempFolder dir;
+    const std::vector<EntryState> states = crop_bake_states();
+    const auto job_for = [&](size_t i) {
+        EntryJob job;
+        job.id = ID;
+        job.dir = dir.path;
+        job.png = job.image = states[i].image;
+        job.items = states[i].items;
+        return job;
+    };
+    (void)write_entry(job_for(0));
+    // Crop, bake, undo of the bake, undo of the crop: every step replaces the image and the items together.
+    const size_t cycle[] = {1, 2, 1, 0};
+    std::mt19937 random(12345);
+    std::set<std::string> seen;
+    for (int round = 0; round < 120; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (;;)
+                for (const size_t i : cycle) (void)write_entry(job_for(i));
+        }
+        usleep(useconds_t(std::uniform_int_distribution<int>(0, 15000)(random)));
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        recover_all_entry_files(dir.path);
+        const std::string state = state_on_disk(dir.path, states);
+        ASSERT_TRUE(state.starts_with("state ")) << "after kill " << round << ": " << state;
+        seen.insert(state);
+        for (const fs::path& path : entry_change_paths(dir.path, ID)) EXPECT_FALSE(fs::exists(path)) << path;
+    }
+    EXPECT_GE(seen.size(), 2u) << "the kills never came while the entry changed";
+}
+}  // namespace
+#endif
