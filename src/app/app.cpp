@@ -89,7 +89,6 @@ std::unique_ptr<App> App::create(AppContext& ctx, bool start_hidden, std::vector
     apply_ui_style();
     // Before anything reads the history: an entry whose change a crash cut short is completed or rolled back.
     recover_all_entry_files(history_dir());
-    if (ctx.host.start_detached) ctx.host.start_detached([] { prune_stored_images(); });
 
     auto app = std::make_unique<App>();
     app->settings = get_settings();
@@ -106,12 +105,20 @@ std::unique_ptr<App> App::create(AppContext& ctx, bool start_hidden, std::vector
     app->hide_pending = true;
     app->fit_window_on_show = start_hidden;
 
+    std::vector<NamedPictures> already_read;
     if (!files.empty()) {
         for (const std::filesystem::path& path : files) open_image_file(*app, ctx, path);
     } else if (!app->history_ids.empty()) {
         const HistoryId newest = app->history_ids.front();
-        open_history_item(*app, ctx, newest);
+        // The pruning takes the pictures of the entry just read rather than parse its file a second time.
+        if (open_history_item(*app, ctx, newest) && app->document && app->document->history_id == newest) {
+            NamedPictures& named = already_read.emplace_back(NamedPictures{newest, {}});
+            for (const Item& item : app->document->items)
+                if (const auto* image = std::get_if<Image>(&item.kind)) named.pictures.push_back(image->src);
+        }
     }
+    if (ctx.host.start_detached)
+        ctx.host.start_detached([already_read = std::move(already_read)] { prune_stored_images(already_read); });
     return app;
 }
 

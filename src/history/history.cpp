@@ -15,6 +15,7 @@
 #include "history/entry_files.h"
 #include "history/thumbnail.h"
 #include "images/png.h"
+#include "settings/file_read.h"
 #include "settings/file_write.h"
 #include "settings/hotkey_names.h"
 #include "settings/json_text.h"
@@ -69,12 +70,15 @@ bool is_ascii(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-std::optional<std::vector<uint8_t>> read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return bytes;
+// A file whose name or kind makes it no picture of ours (a device, a pipe, gigabytes) is not read at all.
+std::optional<std::string> read_file(const fs::path& path) {
+    FileRead read = read_whole_file(path, MAX_PNG_FILE_BYTES);
+    if (!read.ok()) return std::nullopt;
+    return std::move(read.bytes);
+}
+
+std::span<const uint8_t> bytes_of(const std::string& bytes) {
+    return {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
 }
 
 // Reads a folder entry by entry. After a step the system refuses, the folder is opened again and the names already
@@ -132,6 +136,9 @@ fs::path history_json_path(const fs::path& dir, std::string_view id) {
 fs::path thumb_path(const fs::path& dir, std::string_view id) {
     return dir / path_from_utf8(std::string(id) + ".thumb.png");
 }
+fs::path history_bad_json_path(const fs::path& dir, std::string_view id) {
+    return dir / path_from_utf8(std::string(id) + ".json.bad");
+}
 fs::path history_png_path(std::string_view id) { return history_png_path(history_dir(), id); }
 fs::path history_json_path(std::string_view id) { return history_json_path(history_dir(), id); }
 fs::path thumb_path(std::string_view id) { return thumb_path(history_dir(), id); }
@@ -174,8 +181,10 @@ std::vector<HistoryId> list_history_ids_from(const NextFolderEntry& next) {
     std::vector<HistoryId> ids;
     for (std::optional<fs::path> entry; next(entry);) {
         if (!entry) continue;  // this entry alone could not be read
-        if (std::optional<HistoryId> id = is_history_png_name(lossy_utf8_from_path(entry->filename())))
-            ids.push_back(std::move(*id));
+        const std::string name = lossy_utf8_from_path(entry->filename());
+        // On Windows "COM1.png" opens the serial port, and reading it blocks for good.
+        if (is_device_name(name)) continue;
+        if (std::optional<HistoryId> id = is_history_png_name(name)) ids.push_back(std::move(*id));
     }
     // std::string compares as unsigned bytes, and a longer id after a common prefix is the greater.
     std::sort(ids.begin(), ids.end(), std::greater<>());
@@ -196,9 +205,9 @@ std::optional<RgbaBitmap> load_history_image(const fs::path& dir, std::string_vi
     try {
         // A change of the entry that a crash cut short is settled before its files are read.
         recover_entry_files(dir, id);
-        std::optional<std::vector<uint8_t>> bytes = read_file(history_png_path(dir, id));
+        std::optional<std::string> bytes = read_file(history_png_path(dir, id));
         if (!bytes) return std::nullopt;
-        return read_png(*bytes);
+        return read_png(bytes_of(*bytes));
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -256,6 +265,7 @@ void prune_history(const fs::path& dir, uint64_t max_entries, std::string_view k
         fs::remove(entries[i].png, ignored);
         fs::remove(history_json_path(dir, entries[i].id), ignored);
         fs::remove(thumb_path(dir, entries[i].id), ignored);
+        fs::remove(history_bad_json_path(dir, entries[i].id), ignored);
     }
 }
 
@@ -268,6 +278,7 @@ void delete_history_entry(const fs::path& dir, std::string_view id) {
     fs::remove(history_png_path(dir, id), ignored);
     fs::remove(history_json_path(dir, id), ignored);
     fs::remove(thumb_path(dir, id), ignored);
+    fs::remove(history_bad_json_path(dir, id), ignored);
 }
 
 void delete_history_entry(std::string_view id) { delete_history_entry(history_dir(), id); }

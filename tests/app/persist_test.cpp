@@ -21,6 +21,7 @@
 #include "history/thumbnail.h"
 #include "images/png.h"
 #include "model_fixture.h"
+#include "settings/ui_lang.h"
 
 #ifndef _WIN32
 #include <signal.h>
@@ -208,6 +209,35 @@ TEST_F(PersistTest, AnUnwritableFolderIsSilentKeepsTheImageFlagAndStillRefreshes
     settle();
     EXPECT_FALSE(doc().image_changed);
     EXPECT_EQ(read_png_file(history_png_path(ID)).width, 60u);
+}
+
+TEST_F(PersistTest, AnUnreadableAnnotationFileIsKeptAsItWasAndSurvivesTheNextEdit) {
+    // One colour component out of range: the whole file reads as no items.
+    const std::string broken = R"([{"kind":{"Cover":{"rect":[0,0,9,9]}},"color":[0,0,0,255],"width":1},)"
+                               R"({"kind":{"Cover":{"rect":[5,5,9,9]}},"color":[256,0,0,255],"width":1}])";
+    const std::pair<uint8_t, const char*> languages[] = {
+        {1, "The annotations of this screenshot could not be read."},
+        {0, "Die Anmerkungen dieses Screenshots konnten nicht gelesen werden."},
+    };
+    for (const auto& [lang, status] : languages) {
+        SCOPED_TRACE(status);
+        const uint8_t saved_lang = UI_LANG.exchange(lang);
+        put_bytes(history_json_path(ID), broken);
+        app.document.reset();
+        app.status.clear();
+        open_history_item(app, ctx, ID);
+        ASSERT_TRUE(app.document);
+        EXPECT_EQ(app.status, status);
+        EXPECT_EQ(file_bytes(history_bad_json_path(dir, ID)), broken);
+
+        doc().items.push_back(test_item(Cover{{20, 20, 40, 40}}, RED));
+        edit();
+        save_current_item(app, ctx);
+        settle();
+        EXPECT_EQ(read_item_list_file(history_json_path(ID)).value_or(std::vector<Item>{}).size(), 1u);
+        EXPECT_EQ(file_bytes(history_bad_json_path(dir, ID)), broken);
+        UI_LANG = saved_lang;
+    }
 }
 
 TEST(WriteEntry, ATallImageGetsItsTopAsThumbnailWithItemsAtThumbnailScale) {
