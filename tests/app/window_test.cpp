@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "app/window.h"
 #include "app_fixture.h"
 #include "images/png.h"
 
