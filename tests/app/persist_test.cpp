@@ -23,7 +23,9 @@
 #include "model_fixture.h"
 #include "settings/ui_lang.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -351,7 +353,6 @@ TEST(EntryWriter, ItsEndWritesWhatIsStillQueued) {
 
 }  // namespace
 
-#ifndef _WIN32
 namespace {
 
 // The states a crop, a bake and its undo take an entry through, each recognisable from any one of its files.
@@ -389,20 +390,24 @@ std::string state_on_disk(const fs::path& dir, const std::vector<EntryState>& st
     return "an image of no state";
 }
 
+EntryJob crop_bake_job(const fs::path& dir, const EntryState& state) {
+    EntryJob job;
+    job.id = ID;
+    job.dir = dir;
+    job.png = job.image = state.image;
+    job.items = state.items;
+    return job;
+}
+
+// Crop, bake, undo of the bake, undo of the crop: every step replaces the image and the items together.
+constexpr size_t CROP_BAKE_CYCLE[] = {1, 2, 1, 0};
+
+#ifndef _WIN32
 TEST(WriteEntry, AKillAtAnyMomentLeavesTheEntryWholeOldOrNew) {
     TempFolder dir;
     const std::vector<EntryState> states = crop_bake_states();
-    const auto job_for = [&](size_t i) {
-        EntryJob job;
-        job.id = ID;
-        job.dir = dir.path;
-        job.png = job.image = states[i].image;
-        job.items = states[i].items;
-        return job;
-    };
+    const auto job_for = [&](size_t i) { return crop_bake_job(dir.path, states[i]); };
     (void)write_entry(job_for(0));
-    // Crop, bake, undo of the bake, undo of the crop: every step replaces the image and the items together.
-    const size_t cycle[] = {1, 2, 1, 0};
     std::mt19937 random(12345);
     std::set<std::string> seen;
     for (int round = 0; round < 120; ++round) {
@@ -410,7 +415,7 @@ TEST(WriteEntry, AKillAtAnyMomentLeavesTheEntryWholeOldOrNew) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             for (;;)
-                for (const size_t i : cycle) (void)write_entry(job_for(i));
+                for (const size_t i : CROP_BAKE_CYCLE) (void)write_entry(job_for(i));
         }
         usleep(useconds_t(std::uniform_int_distribution<int>(0, 15000)(random)));
         kill(child, SIGKILL);
@@ -423,5 +428,46 @@ TEST(WriteEntry, AKillAtAnyMomentLeavesTheEntryWholeOldOrNew) {
     }
     EXPECT_GE(seen.size(), 2u) << "the kills never came while the entry changed";
 }
-}  // namespace
+#else
+// The writer's loop of the test below, in a process of its own that the test ends with TerminateProcess: the
+// Windows way of a kill, through the Windows renames.
+TEST(WriteEntry, KillLoopWriter) {
+    const std::optional<fs::path> dir = env_path("LW_KILL_LOOP_DIR");
+    if (!dir) GTEST_SKIP() << "only as the child of AKillAtAnyMomentLeavesTheEntryWholeOldOrNew";
+    const std::vector<EntryState> states = crop_bake_states();
+    for (;;)
+        for (const size_t i : CROP_BAKE_CYCLE) (void)write_entry(crop_bake_job(*dir, states[i]));
+}
+
+TEST(WriteEntry, AKillAtAnyMomentLeavesTheEntryWholeOldOrNew) {
+    TempFolder dir;
+    const std::vector<EntryState> states = crop_bake_states();
+    (void)write_entry(crop_bake_job(dir.path, states[0]));
+    wchar_t self[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+    set_env("LW_KILL_LOOP_DIR", dir.path);
+    std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_filter=WriteEntry.KillLoopWriter";
+    std::mt19937 random(12345);
+    std::set<std::string> seen;
+    for (int round = 0; round < 40; ++round) {
+        STARTUPINFOW startup{sizeof startup};
+        PROCESS_INFORMATION child{};
+        ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                   &child));
+        // Long enough for the child to start (Wine takes its time) and to be somewhere in its loop.
+        Sleep(DWORD(std::uniform_int_distribution<int>(300, 700)(random)));
+        TerminateProcess(child.hProcess, 9);
+        WaitForSingleObject(child.hProcess, INFINITE);
+        CloseHandle(child.hThread);
+        CloseHandle(child.hProcess);
+        recover_all_entry_files(dir.path);
+        const std::string state = state_on_disk(dir.path, states);
+        ASSERT_TRUE(state.starts_with("state ")) << "after kill " << round << ": " << state;
+        seen.insert(state);
+        for (const fs::path& path : entry_change_paths(dir.path, ID)) EXPECT_FALSE(fs::exists(path)) << path;
+    }
+    set_env("LW_KILL_LOOP_DIR", "");
+    EXPECT_GE(seen.size(), 2u) << "the kills never came while the entry changed";
+}
 #endif
+}  // namespace
