@@ -329,24 +329,53 @@ std::string entry_disagreement(const fs::path& history) {
            " with its " + std::to_string(items.size()) + " items";
 }
 
+// Whether the program is writing the entry right now, or has just replaced one of its files: a new name beside the
+// entry's (a temporary or staged file, a record of a pending change) or a file whose size or time changed.
+struct FolderLook {
+    std::vector<std::pair<std::wstring, std::pair<uintmax_t, fs::file_time_type>>> files;
+    bool operator==(const FolderLook&) const = default;
+};
+
+FolderLook look_at(const fs::path& history) {
+    FolderLook look;
+    std::error_code error;
+    for (fs::directory_iterator it(history, error), end; !error && it != end; it.increment(error)) {
+        std::error_code ignored;
+        look.files.push_back({it->path().filename().wstring(),
+                              {fs::file_size(it->path(), ignored), fs::last_write_time(it->path(), ignored)}});
+    }
+    std::sort(look.files.begin(), look.files.end());
+    return look;
+}
+
 }  // namespace
 
-// The program is killed again and again during the autosave of an arrow, its bake (Ctrl+B), the undo of the bake
-// (Ctrl+Z) and a crop; after every kill the next start finds the entry wholly old or wholly new.
+// The program is killed again and again in the middle of the autosave of an arrow, its bake (Ctrl+B), the undo
+// of the bake (Ctrl+Z) and a crop: the test watches the history folder and kills the moment the write shows, or
+// a few milliseconds later. After every kill the next start finds the entry wholly old or wholly new.
 TEST_F(CanvasEditor, AKillDuringAutosaveLeavesTheEntryWholeOldOrNew) {
     std::mt19937 random(2027);
-    int rounds_with_a_change = 0;
-    for (int round = 0; round < 16; ++round) {
+    int kills_in_a_write = 0;
+    for (int round = 0; round < 24; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         const std::optional<RgbaBitmap> before = read_png_file(history_ / (ENTRY_ID + ".png"));
         ASSERT_TRUE(before);
-        // The steps of this round; the kill comes at a random moment of the quiet second's write after one.
+        // The steps of this round; the kill comes during the write that follows the last of them.
         const int kill_after = std::uniform_int_distribution<int>(0, 3)(random);
-        const DWORD kill_delay_ms = DWORD(std::uniform_int_distribution<int>(900, 1300)(random));
+        const DWORD late_ms = DWORD(std::uniform_int_distribution<int>(0, 12)(random));
+        bool killed_in_write = false;
         const auto step = [&](int index, const std::function<void()>& act) {
             if (index > kill_after) return;
+            const FolderLook quiet = look_at(history_);
             act();
-            pump_for(index == kill_after ? kill_delay_ms : 1500);
+            if (index < kill_after) {
+                pump_for(1600);
+                return;
+            }
+            const DWORD until = GetTickCount() + 4000;
+            while (GetTickCount() < until && look_at(history_) == quiet) Sleep(0);
+            killed_in_write = GetTickCount() < until;
+            Sleep(late_ms);
         };
         const float cx = float(before->width) / 2.0f, cy = float(before->height) / 2.0f;
         step(0, [&] {
@@ -356,13 +385,13 @@ TEST_F(CanvasEditor, AKillDuringAutosaveLeavesTheEntryWholeOldOrNew) {
         step(1, [&] { key('B', MOD_CONTROL); });
         step(2, [&] { key('Z', MOD_CONTROL); });
         step(3, [&] {
-            if (before->width <= PATTERN_W - 100) return;  // enough cropped
             key('C');
             drag(0, 0, 20, 10);
             key(VK_RETURN);
         });
         process_->terminate();
         process_.reset();
+        kills_in_a_write += killed_in_write;
 
         // The next start settles what the kill left; only then are the files the entry's.
         Launched launched = launch({}, dirs_);
@@ -372,12 +401,12 @@ TEST_F(CanvasEditor, AKillDuringAutosaveLeavesTheEntryWholeOldOrNew) {
         SetForegroundWindow(main_);
         pump_for(800);
         const std::string disagreement = entry_disagreement(history_);
-        ASSERT_EQ(disagreement, "") << "after a kill " << kill_delay_ms << " ms after step " << kill_after;
+        ASSERT_EQ(disagreement, "") << "after a kill " << late_ms << " ms into the write after step " << kill_after;
         const std::optional<RgbaBitmap> after = read_png_file(history_ / (ENTRY_ID + ".png"));
         ASSERT_TRUE(after);
-        rounds_with_a_change += after->pixels != before->pixels;
+        if (after->width < 200) break;  // cropped far enough
         // The image's top-left pixel is the pattern's where the crops left it.
         ASSERT_NO_FATAL_FAILURE(find_image(PATTERN_W - after->width, PATTERN_H - after->height));
     }
-    EXPECT_GT(rounds_with_a_change, 0) << "no bake or crop ever reached the disk";
+    EXPECT_GT(kills_in_a_write, 8) << "the kills did not meet the writes";
 }
