@@ -61,6 +61,9 @@ struct App {
     std::optional<uint64_t> option_drag_item;  // the options bar's one undo step per held-button drag
     bool focus_text_edit = false;
     DragState drag;
+    uint32_t canvas_widget_id = 0;  // ImGui's id of the canvas widget: the shortcuts run while it holds the button
+    // The arrow key whose auto-repeat last grew the canvas: its further growth steps share that undo step.
+    std::optional<uint32_t> growing_key;
     Tool tool = Tool::Arrow;
     std::optional<FRect> crop_frame;
 
@@ -87,6 +90,8 @@ struct App {
     // Settings and dialogs.
     Settings settings;
     std::optional<uint8_t> recording_hotkey;  // slot: 0 screenshot, 1 scrolling, 2 video
+    // The history size being typed or dragged; it becomes history_max (and prunes) only when the edit ends.
+    std::optional<uint64_t> history_max_draft;
     bool settings_open = false;
     bool about_open = false;
     bool autostart = false;
@@ -115,3 +120,5 @@ struct App {
 // Turns one event of the background side (a capture result, a tray command, a recorded hotkey) into the App's
 // state; App::logic runs it for each event of the frame.
 void handle_event(App& app, AppContext& ctx, Event& event);
+// Tells the history's pruning which entry the editor has open, so that no pruning removes it.
+void note_entry_open_in_editor(const App& app);

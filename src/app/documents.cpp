@@ -92,6 +92,8 @@ void open_document(App& app, AppContext& ctx, std::optional<HistoryId> id, std::
     app.drag = DragState{};
     app.fit_request = true;
     app.pan = {0.0f, 0.0f};
+    // At once, not with the next frame: a capture worker may prune in between.
+    note_entry_open_in_editor(app);
 }
 
 void replace_base_image(App& app, AppContext& ctx, SharedBitmap image) {
@@ -160,6 +162,9 @@ void set_zoom_at(App& app, float zoom, std::optional<std::array<float, 2>> ancho
 
 bool open_history_item(App& app, AppContext& ctx, const HistoryId& id) {
     if (app.document && app.document->history_id == id) return true;
+    // A write of it may still be queued from when it was last open: its files would show an older state, and the
+    // next autosave would write that back over the newest one.
+    settle_entry_writes(app, ctx, id);
     SharedBitmap image;
     try {
         if (std::optional<RgbaBitmap> loaded = load_history_image(id))
