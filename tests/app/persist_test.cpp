@@ -31,6 +31,7 @@
 #include <windows.h>
 #else
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -554,6 +555,45 @@ TEST(WriteEntry, AKillAtAnyMomentLeavesTheEntryWholeOldOrNew) {
         for (const fs::path& path : entry_change_paths(dir.path, ID)) EXPECT_FALSE(fs::exists(path)) << path;
     }
     EXPECT_GE(seen.size(), 2u) << "the kills never came while the entry changed";
+}
+
+// A disk that fills up in the middle of the image: the write fails with the system's text and the entry stays
+// wholly as it was, nothing left beside it; once there is room the same job writes it whole. The child process
+// plays the full disk with a file size limit.
+TEST(WriteEntry, ADiskThatFillsUpMidwayLeavesTheEntryOldAndSaysWhy) {
+    TempFolder dir;
+    const std::vector<EntryState> states = crop_bake_states();
+    (void)write_entry(crop_bake_job(dir.path, states[0]));
+    const std::string old_png = file_bytes(history_png_path(dir.path, ID));
+    const std::string old_json = file_bytes(history_json_path(dir.path, ID));
+    RgbaBitmap noise{256, 256, std::vector<uint8_t>(256 * 256 * 4)};
+    std::mt19937 random(7);
+    for (uint8_t& byte : noise.pixels) byte = uint8_t(random());
+    EntryJob job = crop_bake_job(dir.path, {std::make_shared<const RgbaBitmap>(noise), states[1].items});
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit then fails with EFBIG, as one on a full disk does
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 64 * 1024;  // the noise's PNG is about 256 KB
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const EntryWritten written = write_entry(job);
+        _exit(!written.error.empty() && !written.png_ok ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the failure was not reported";
+    recover_all_entry_files(dir.path);
+    EXPECT_EQ(file_bytes(history_png_path(dir.path, ID)), old_png);
+    EXPECT_EQ(file_bytes(history_json_path(dir.path, ID)), old_json);
+    EXPECT_EQ(state_on_disk(dir.path, states), "state 0");
+    for (const fs::path& path : entry_change_paths(dir.path, ID)) EXPECT_FALSE(fs::exists(path)) << path;
+
+    const EntryWritten written = write_entry(job);
+    EXPECT_TRUE(written.error.empty()) << written.error;
+    EXPECT_EQ(read_png_file(history_png_path(dir.path, ID)).pixels, noise.pixels);
 }
 #else
 // The writer's loop of the test below, in a process of its own that the test ends with TerminateProcess: the
