@@ -150,8 +150,8 @@ void set_zoom_at(App& app, float zoom, std::optional<std::array<float, 2>> ancho
     app.pan[1] = h1 > vh ? clamp_pan(std::round(v.min_y) - (a[1] - iy * s1), h1 - vh) : 0.0f;
 }
 
-void open_history_item(App& app, AppContext& ctx, const HistoryId& id) {
-    if (app.document && app.document->history_id == id) return;
+bool open_history_item(App& app, AppContext& ctx, const HistoryId& id) {
+    if (app.document && app.document->history_id == id) return true;
     // A write of it may still be queued from when it was last open: its files would show an older state, and the
     // next autosave would write that back over the newest one.
     settle_entry_writes(app, ctx, id);
@@ -163,9 +163,21 @@ void open_history_item(App& app, AppContext& ctx, const HistoryId& id) {
     }
     if (!image) {
         app.status = tr("Der Screenshot konnte nicht geladen werden.", "The screenshot could not be loaded.");
-        return;
+        return false;
     }
-    open_document(app, ctx, id, format_history_date(id), std::move(image), load_item_list(id));
+    const std::filesystem::path dir = history_dir();
+    EntryItems read = read_entry_items(dir, id);
+    std::optional<HistoryId> entry = id;
+    if (read.unreadable) {
+        // The next autosave replaces the file with what is on the canvas; the user's annotations must outlive
+        // that. A file that cannot be kept aside is not overwritten either: the entry opens as a loose image.
+        if (!keep_unreadable_items(dir, id)) entry.reset();
+    }
+    open_document(app, ctx, entry, format_history_date(id), std::move(image), std::move(read.items));
+    if (!read.unreadable) return true;
+    app.status = tr("Die Anmerkungen dieses Screenshots konnten nicht gelesen werden.",
+                    "The annotations of this screenshot could not be read.");
+    return false;
 }
 
 void add_recent_item(App& app, AppContext& ctx, const HistoryId& id, const SharedBitmap& image) {

@@ -19,7 +19,8 @@ void replace_base_image(App& app, AppContext& ctx, SharedBitmap image);
 void open_image_file(App& app, AppContext& ctx, const std::filesystem::path& path);
 void set_zoom_at(App& app, float zoom, std::optional<std::array<float, 2>> anchor);
 std::vector<ImageTile> upload_image_tiles(const AppContext& ctx, const RgbaBitmap& image, const std::string& name);
-void open_history_item(App& app, AppContext& ctx, const HistoryId& id);
+// True when the entry opened with its annotation file read whole (or without one).
+bool open_history_item(App& app, AppContext& ctx, const HistoryId& id);
 void add_recent_item(App& app, AppContext& ctx, const HistoryId& id, const SharedBitmap& image);
 // Tells the history's pruning which entry the editor has open, so that no pruning removes it.
 void note_entry_open_in_editor(const App& app);

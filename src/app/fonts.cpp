@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <set>
@@ -50,7 +52,9 @@ std::optional<std::vector<uint8_t>> read_first(const std::filesystem::path& fold
                                                std::initializer_list<const char*> names) {
     for (const char* name : names) {
         try {
-            if (auto bytes = read_whole_file(folder / name); bytes && !bytes->empty()) return bytes;
+            // The system's own fonts: no bound beyond what the reader refuses (devices, pipes, folders).
+            const FileRead read = read_whole_file(folder / name, std::numeric_limits<uint64_t>::max());
+            if (read.ok() && !read.bytes.empty()) return std::vector<uint8_t>(read.bytes.begin(), read.bytes.end());
         } catch (const std::exception&) {
             // An unreadable or huge file is a missing font.
         }

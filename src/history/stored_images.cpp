@@ -17,6 +17,7 @@
 #include "base/file_read.h"
 #include "history/history.h"
 #include "images/png.h"
+#include "base/file_read.h"
 #include "base/system.h"
 
 namespace fs = std::filesystem;
@@ -52,6 +53,17 @@ uint64_t unix_time_ns_now() {
     const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
     return ns < 0 ? 0 : static_cast<uint64_t>(ns);
+}
+
+// A file whose name or kind makes it no picture of ours (a device, a pipe, gigabytes) is not read at all.
+std::optional<std::string> read_file(const fs::path& path) {
+    FileRead read = read_whole_file(path, MAX_PNG_FILE_BYTES);
+    if (!read.ok()) return std::nullopt;
+    return std::move(read.bytes);
+}
+
+std::span<const uint8_t> bytes_of(const std::string& bytes) {
+    return {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
 }
 
 template <class Native>
@@ -99,7 +111,7 @@ SharedBitmap load_stored_image(const fs::path& dir, std::string_view id) {
     if (SharedBitmap cached = find_stored(id)) return cached;
     std::optional<RgbaBitmap> decoded;
     try {
-        if (const std::optional<std::vector<uint8_t>> bytes = read_whole_file(*path)) decoded = read_png(*bytes);
+        if (const std::optional<std::string> bytes = read_file(*path)) decoded = read_png(bytes_of(*bytes));
     } catch (const std::exception&) {  // bad_alloc for a file too large to hold
         return nullptr;
     }
@@ -114,7 +126,7 @@ SharedBitmap load_stored_image(std::string_view id) { return load_stored_image(h
 
 bool is_image_stored(std::string_view id) { return find_stored(id) != nullptr; }
 
-void prune_stored_images(const fs::path& dir) {
+void prune_stored_images(const fs::path& dir, const std::vector<NamedPictures>& already_read) {
     struct Candidate {
         fs::path path;
         std::string id;
@@ -131,6 +143,13 @@ void prune_stored_images(const fs::path& dir) {
             if (name && name->size() > 7 && name->starts_with("img-") && name->ends_with(".png")) {
                 candidates.push_back({path, name->substr(4, name->size() - 8)});
             } else if (native_ends_with(path.filename().native(), json_suffix)) {
+                const auto known = std::find_if(already_read.begin(), already_read.end(), [&](const NamedPictures& n) {
+                    return name && *name == n.entry_id + ".json";
+                });
+                if (known != already_read.end()) {
+                    named.insert(known->pictures.begin(), known->pictures.end());
+                    continue;
+                }
                 const std::optional<std::vector<Item>> items = read_item_list_file(path);
                 if (!items) return;
                 for (const Item& item : *items) {
@@ -152,4 +171,6 @@ void prune_stored_images(const fs::path& dir) {
     }
 }
 
-void prune_stored_images() { prune_stored_images(history_dir()); }
+void prune_stored_images(const std::vector<NamedPictures>& already_read) {
+    prune_stored_images(history_dir(), already_read);
+}
