@@ -179,3 +179,151 @@ TEST_F(AppTest, AClickOnTheBackdropLeavesTheDialogOpen) {
     EXPECT_TRUE(app->about_open);
     io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
 }
+
+namespace {
+
+// The whole window on headless frames, driven with the mouse and the keys as a user would.
+class WindowFrames : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        ImGui::GetIO().MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+    }
+    void TearDown() override { ImGui::GetIO().MousePos = ImVec2(-FLT_MAX, -FLT_MAX); }
+
+    void resize(float width, float height = 760) {
+        ctx.input.inner_width = width;
+        ctx.input.inner_height = height;
+    }
+    // Enough frames for the bar to learn its step and a popup to reach its size.
+    void settle() {
+        for (int i = 0; i < 8; ++i) frame();
+    }
+    void mouse(ImVec2 at, bool down = false) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = at;
+        io.MouseDown[0] = down;
+        frame();
+    }
+    void click(ImVec2 at) {
+        mouse(at);
+        mouse(at, true);
+        mouse(at);
+        mouse(at);
+    }
+    void drag(ImVec2 from, ImVec2 to) {
+        mouse(from);
+        mouse(from, true);
+        mouse(ImVec2((from.x + to.x) / 2, (from.y + to.y) / 2), true);
+        mouse(to, true);
+        mouse(to);
+        mouse(to);
+    }
+    void key(uint32_t vk) {
+        ctx.input.key_presses = {vk};
+        frame();
+    }
+
+    // A child panel of the main window by its name ("##top", "##central", ...).
+    static ImGuiWindow* panel(const char* name) {
+        const std::string part = std::string("/") + name + "_";
+        for (ImGuiWindow* window : GImGui->Windows)
+            if (std::string_view(window->Name).find(part) != std::string_view::npos) return window;
+        return nullptr;
+    }
+    static ImGuiID id_in(const ImGuiWindow* window, std::initializer_list<const char*> path) {
+        ImGuiID id = window->ID;
+        for (const char* part : path) id = ImHashStr(part, 0, id);
+        return id;
+    }
+    // The horizontal span of a widget along y, found by hovering it; none when it cannot be hovered.
+    std::optional<std::pair<float, float>> hover_span(ImGuiID id, float y) {
+        // From the right: the widgets looked for here sit in the bar's right half, and the search ends past them.
+        std::optional<std::pair<float, float>> span;
+        for (float x = ctx.input.inner_width - 1; x > 0; x -= 2) {
+            mouse(ImVec2(x, y));
+            if (GImGui->HoveredId != id) {
+                if (span) break;
+                continue;
+            }
+            if (!span) span = std::pair{x, x};
+            span->first = x;
+        }
+        return span;
+    }
+    static const ImGuiWindow* open_popup() {
+        for (const ImGuiWindow* window : GImGui->Windows)
+            if ((window->Flags & ImGuiWindowFlags_Popup) && window->Active && !window->Hidden) return window;
+        return nullptr;
+    }
+    ImGuiID colour_and_size() const { return id_in(panel("##top"), {"top-panel", "bar", "colour-and-size"}); }
+};
+
+constexpr float BAR_Y = 7 + 15;  // the top bar's centre line: the panel's margin and half a row
+
+}  // namespace
+
+TEST_F(WindowFrames, TheColourAndSizeDropDownOpensInsideTheWindow) {
+    struct ToolCase {
+        char letter;
+        bool select_an_item;
+    };
+    // Every tool with options; an item selected after drawing it; the selection tool with a selected text.
+    const ToolCase tools[] = {{'M', false}, {'P', false}, {'C', false}, {'T', false}, {'H', false},
+                              {'A', false}, {'R', false}, {'E', false}, {'D', false}, {'B', false},
+                              {'A', true},  {'R', true},  {'T', true}};
+    int popups_seen = 0;
+    for (float width : {720.0f, 760.0f, 900.0f}) {
+        for (const ToolCase& c : tools) {
+            SCOPED_TRACE(testing::Message() << width << " " << c.letter << (c.select_an_item ? " selected" : ""));
+            resize(width);
+            app->bar_widths.clear();
+            open_image(1600, 1000);
+            settle();
+            key(static_cast<uint32_t>(c.letter));
+            if (c.select_an_item) {
+                const ImGuiWindow* canvas = panel("##central");
+                ASSERT_NE(canvas, nullptr);
+                const ImVec2 centre(canvas->Pos.x + canvas->Size.x / 2, canvas->Pos.y + canvas->Size.y / 2);
+                if (c.letter == 'T') {
+                    click(centre);
+                    ImGui::GetIO().AddInputCharactersUTF8("Note");
+                    frame();
+                    key(0x1B);  // typing ends, the text stays selected
+                } else {
+                    drag(centre, ImVec2(centre.x + 120, centre.y + 60));
+                }
+                ASSERT_TRUE(app->selected);
+            }
+            settle();
+            const auto span = hover_span(colour_and_size(), BAR_Y);
+            // At the narrowest width every tool's options are behind the button, and the button is in reach.
+            if (width == 720.0f) EXPECT_TRUE(span);
+            if (!span) continue;  // the options are in the bar itself at this width
+            // Every frame in which the popup is seen, from the first one on, has it inside the window.
+            const ImVec2 at((span->first + span->second) / 2, BAR_Y);
+            mouse(at, true);
+            int seen = 0;
+            for (int i = 0; i < 4; ++i) {
+                mouse(at);
+                const ImGuiWindow* popup = open_popup();
+                if (!popup) continue;
+                ++seen;
+                EXPECT_GE(popup->Pos.x, 0);
+                EXPECT_LE(popup->Pos.x + popup->Size.x, width);
+                EXPECT_GE(popup->Pos.y, BAR_Y) << "below the bar";
+                EXPECT_LE(popup->Pos.y + popup->Size.y, ctx.input.inner_height);
+            }
+            EXPECT_GE(seen, 3);
+            popups_seen += seen > 0;
+            key(0x1B);
+            mouse(ImVec2(width / 2, 400));
+            mouse(ImVec2(width / 2, 400), true);
+            mouse(ImVec2(width / 2, 400));
+            app->document.reset();
+            app->selected.reset();
+            settle();
+        }
+    }
+    EXPECT_GE(popups_seen, 13) << "at 720 every tool has its options behind the button";
+}

@@ -66,7 +66,7 @@ void main_menu_popup(App& app, AppContext& ctx, bool button_clicked) {
         chosen = main_menu(app, ctx);
         ImGui::PopFont();
         if (chosen) ImGui::CloseCurrentPopup();
-        ImGui::EndPopup();
+        end_anchored_popup();
     }
     if (chosen) run_menu_action(app, ctx, *chosen);
 }
