@@ -5,7 +5,9 @@
 #include <functional>
 #include <set>
 
+#include "app/canvas_crop.h"
 #include "app/canvas_view.h"
+#include "app/ui/options_bar.h"
 #include "app_fixture.h"
 #include "canvas_fixture.h"
 
@@ -256,6 +258,37 @@ TEST_F(CanvasInApp, ADoubleClickWithTheCropToolCrops) {
     mouse(at, 0, false);
     EXPECT_EQ(app->document->image->width, 200u);
     EXPECT_EQ(app->document->image->height, 100u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CanvasInApp, TheCropLabelsGiveTheSizeTheCropMakes) {
+    open_image(400, 300);
+    frame();
+    ctx.input.key_presses = {'C'};
+    frame();
+    ASSERT_EQ(app->tool, Tool::Crop);
+    // A new frame drawn from the margin left of the image into it: the part outside is no pixel of the crop.
+    const ImVec2 from = screen({-60.4f, 20});
+    const ImVec2 to = screen({300, 250});
+    mouse(from);
+    mouse(from, 0, true);
+    mouse(ImVec2((from.x + to.x) / 2, (from.y + to.y) / 2), 0, true);
+    mouse(to, 0, true);
+    mouse(to, 0, false);
+    ASSERT_TRUE(app->crop_frame);
+    ASSERT_LT(app->crop_frame->min_x, -1.0f) << "the frame starts outside the image";
+    const std::string bar_label = crop_size_label(*app);
+    const std::string canvas_label = crop_overlay(*app->crop_frame, view_transform(*app), 400, 300).label;
+    ctx.input.key_presses = {0x0D};
+    frame();
+    const std::string made = std::to_string(app->document->image->width) + " \xC3\x97 " +
+                             std::to_string(app->document->image->height);
+    EXPECT_NE(app->document->image->width, 400u);
+    EXPECT_EQ(canvas_label, made);
+    EXPECT_EQ(bar_label, made + " px");
 }
 
 }  // namespace
