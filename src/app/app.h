@@ -210,6 +210,8 @@ void open_document(App& app, AppContext& ctx, std::optional<HistoryId> id, std::
 void replace_base_image(App& app, AppContext& ctx, SharedBitmap image);
 void open_image_file(App& app, AppContext& ctx, const std::filesystem::path& path);
 void set_zoom_at(App& app, float zoom, std::optional<std::array<float, 2>> anchor);
+// Fit mode on, the view back at the image's top-left: a tall image scrolled down shows its top again.
+void fit_to_window(App& app);
 std::vector<ImageTile> upload_image_tiles(const AppContext& ctx, const RgbaBitmap& image, const std::string& name);
 void open_history_item(App& app, AppContext& ctx, const HistoryId& id);
 void add_recent_item(App& app, AppContext& ctx, const HistoryId& id, const SharedBitmap& image);

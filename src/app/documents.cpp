@@ -80,8 +80,7 @@ void open_document(App& app, AppContext& ctx, std::optional<HistoryId> id, std::
     app.redo_stack.clear();
     app.selected.reset();
     app.drag = DragState{};
-    app.fit_request = true;
-    app.pan = {0.0f, 0.0f};
+    fit_to_window(app);
 }
 
 void replace_base_image(App& app, AppContext& ctx, SharedBitmap image) {
@@ -146,6 +145,12 @@ void set_zoom_at(App& app, float zoom, std::optional<std::array<float, 2>> ancho
     };
     app.pan[0] = w1 > vw ? clamp_pan(std::round(v.min_x) - (a[0] - ix * s1), w1 - vw) : 0.0f;
     app.pan[1] = h1 > vh ? clamp_pan(std::round(v.min_y) - (a[1] - iy * s1), h1 - vh) : 0.0f;
+}
+
+void fit_to_window(App& app) {
+    app.fit_request = true;
+    // Only here, not in every fitted frame: the wheel still scrolls a fitted tall image afterwards.
+    app.pan = {0.0f, 0.0f};
 }
 
 void open_history_item(App& app, AppContext& ctx, const HistoryId& id) {

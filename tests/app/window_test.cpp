@@ -298,7 +298,9 @@ TEST_F(WindowFrames, TheColourAndSizeDropDownOpensInsideTheWindow) {
             settle();
             const auto span = hover_span(colour_and_size(), BAR_Y);
             // At the narrowest width every tool's options are behind the button, and the button is in reach.
-            if (width == 720.0f) EXPECT_TRUE(span);
+            if (width == 720.0f) {
+                EXPECT_TRUE(span);
+            }
             if (!span) continue;  // the options are in the bar itself at this width
             // Every frame in which the popup is seen, from the first one on, has it inside the window.
             const ImVec2 at((span->first + span->second) / 2, BAR_Y);
@@ -326,4 +328,42 @@ TEST_F(WindowFrames, TheColourAndSizeDropDownOpensInsideTheWindow) {
         }
     }
     EXPECT_GE(popups_seen, 13) << "at 720 every tool has its options behind the button";
+}
+
+TEST_F(WindowFrames, FitShowsAScrolledTallImageFromItsTopAndTheWheelStillScrolls) {
+    open_image(400, 3000);
+    settle();
+    const ImGuiWindow* canvas = panel("##central");
+    const ImGuiWindow* bottom = panel("##bottom");
+    ASSERT_TRUE(canvas && bottom);
+    const ImVec2 over_canvas(canvas->Pos.x + canvas->Size.x / 2, canvas->Pos.y + canvas->Size.y / 2);
+    const auto scroll_down = [&] {
+        ImGui::GetIO().MouseWheel = -5;
+        mouse(over_canvas);
+        ImGui::GetIO().MouseWheel = 0;
+        mouse(over_canvas);
+    };
+    const float bar_y = bottom->Pos.y + bottom->Size.y / 2;
+    const auto fit_span = hover_span(id_in(bottom, {"bottom-bar", "fit"}), bar_y);
+    ASSERT_TRUE(fit_span);
+    const ImVec2 fit_button((fit_span->first + fit_span->second) / 2, bar_y);
+    const std::function<void()> fits[] = {
+        [&] { click(fit_button); },
+        [&] {
+            ImGui::GetIO().KeyCtrl = true;
+            key('0');
+            ImGui::GetIO().KeyCtrl = false;
+        },
+    };
+    for (const auto& fit : fits) {
+        scroll_down();
+        ASSERT_GT(app->pan[1], 0) << "a fitted tall image scrolls with the wheel";
+        fit();
+        frame();
+        EXPECT_TRUE(app->fit_request);
+        EXPECT_EQ(app->pan[1], 0) << "Fit shows the top again";
+        scroll_down();
+        EXPECT_GT(app->pan[1], 0) << "and the wheel still scrolls afterwards";
+        fit();
+    }
 }

@@ -41,7 +41,7 @@ void zoom_group(Row& row, App& app) {
                                true,
                                app.fit_request,
                                tr("An Fenster anpassen (Strg+0)", "Fit to window (Ctrl+0)")}))
-        app.fit_request = true;
+        fit_to_window(app);
     row.spacing = spacing;
     row_space(row, pt(8));
 }
