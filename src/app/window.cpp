@@ -45,6 +45,17 @@ float panel(const char* id, ImVec2 pos, ImVec2 size, Margins margins, ImU32 fill
     return needed;
 }
 
+// The thin line along the lower edge of the current panel, over its margin, that sets it off from what lies below.
+void separator_along_bottom() {
+    const ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const ImVec2 min(window->Pos.x, window->Pos.y + window->Size.y - 1.0f);
+    const ImVec2 max(window->Pos.x + window->Size.x, window->Pos.y + window->Size.y);
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    draw->PushClipRect(window->Pos, max, false);
+    draw->AddRectFilled(min, max, ImGui::GetColorU32(ImGuiCol_Separator));
+    draw->PopClipRect();
+}
+
 // The height a content-sized panel needed in the last frame, kept in the main window's widget memory.
 float remembered_height(const char* key) {
     return std::max(ImGui::GetStateStorage()->GetFloat(ImGui::GetID(key), 0.0f), BAR_MIN_HEIGHT);
@@ -65,12 +76,15 @@ void panels(App& app, AppContext& ctx) {
     const float width = viewport->Size.x, height = viewport->Size.y;
     const float top = remembered_height("top-height");
     const float bottom = remembered_height("bottom-height");
-    const float strip = app.settings.hide_recent ? 0.0f : STRIP_HEIGHT;
 
-    remember_height("top-height", panel("##top", ImVec2(0, 0), ImVec2(width, top), {10, 7}, BAR_FILL,
-                                        [&] { top_panel_ui(app, ctx); }));
+    remember_height("top-height", panel("##top", ImVec2(0, 0), ImVec2(width, top), {10, 7}, BAR_FILL, [&] {
+                        top_panel_ui(app, ctx);
+                        separator_along_bottom();
+                    }));
     remember_height("bottom-height", panel("##bottom", ImVec2(0, height - bottom), ImVec2(width, bottom), {10, 3},
                                            BAR_FILL, [&] { bottom_panel_ui(app, ctx); }));
+    // After the bottom bar, whose toggle may just have flipped it: the strip and the centre follow in this frame.
+    const float strip = app.settings.hide_recent ? 0.0f : STRIP_HEIGHT;
     if (!app.settings.hide_recent)
         (void)panel("##strip", ImVec2(0, height - bottom - strip), ImVec2(width, strip), {10, 8}, STRIP_FILL,
                     [&] { history_strip_ui(app, ctx); });

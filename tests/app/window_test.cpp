@@ -367,3 +367,51 @@ TEST_F(WindowFrames, FitShowsAScrolledTallImageFromItsTopAndTheWheelStillScrolls
         fit();
     }
 }
+
+TEST_F(WindowFrames, TheStripToggleTakesEffectInTheFrameOfTheClick) {
+    for (const bool hidden_before : {false, true}) {
+        SCOPED_TRACE(hidden_before ? "showing the strip" : "hiding the strip");
+        ASSERT_EQ(app->settings.hide_recent, hidden_before);
+        settle();
+        const ImGuiWindow* bottom = panel("##bottom");
+        ASSERT_NE(bottom, nullptr);
+        const float bar_y = bottom->Pos.y + bottom->Size.y / 2;
+        const auto span = hover_span(id_in(bottom, {"bottom-bar", "strip-toggle"}), bar_y);
+        ASSERT_TRUE(span);
+        const ImVec2 at((span->first + span->second) / 2, bar_y);
+        mouse(at);
+        mouse(at, true);
+        mouse(at);  // the click
+        EXPECT_NE(app->settings.hide_recent, hidden_before);
+        // The centre ends where the strip begins, or on the bottom bar when there is none, in this very frame.
+        const ImGuiWindow* centre = panel("##central");
+        const ImGuiWindow* strip = panel("##strip");
+        const float centre_end = centre->Pos.y + centre->Size.y;
+        if (app->settings.hide_recent) {
+            EXPECT_FLOAT_EQ(centre_end, bottom->Pos.y);
+            EXPECT_FALSE(strip && strip->Active);
+        } else {
+            ASSERT_TRUE(strip && strip->Active);
+            EXPECT_FLOAT_EQ(centre_end, strip->Pos.y);
+            EXPECT_FLOAT_EQ(strip->Pos.y + strip->Size.y, bottom->Pos.y);
+        }
+    }
+}
+
+TEST_F(WindowFrames, ALineSetsTheTopPanelOffFromThePageBelow) {
+    settle();
+    const ImGuiWindow* top = panel("##top");
+    ASSERT_NE(top, nullptr);
+    const float edge = top->Pos.y + top->Size.y;
+    const ImU32 line = ImGui::GetColorU32(ImGuiCol_Separator);
+    bool found = false;
+    const ImDrawList* draw = top->DrawList;
+    // A filled rectangle is two triangles over four vertices: look for one 1 pt high along the lower edge.
+    for (int v = 0; v + 3 < draw->VtxBuffer.Size && !found; ++v) {
+        const ImDrawVert* q = &draw->VtxBuffer[v];
+        if (q[0].col != line || q[2].col != line) continue;
+        found = q[0].pos.x <= top->Pos.x && q[2].pos.x >= top->Pos.x + top->Size.x && q[0].pos.y == edge - 1 &&
+                q[2].pos.y == edge;
+    }
+    EXPECT_TRUE(found);
+}
