@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "app/ui/welcome.h"
 #include "app_fixture.h"
 #include "images/png.h"
 
@@ -414,4 +415,35 @@ TEST_F(WindowFrames, ALineSetsTheTopPanelOffFromThePageBelow) {
                 q[2].pos.y == edge;
     }
     EXPECT_TRUE(found);
+}
+
+TEST_F(WindowFrames, TheWelcomeButtonsStayInsideANarrowPage) {
+    for (const uint8_t lang : {uint8_t{0}, uint8_t{1}}) {
+        UI_LANG = lang;
+        for (const float width : {760.0f, 720.0f}) {
+            SCOPED_TRACE(testing::Message() << width << (lang ? " en" : " de"));
+            resize(width);
+            settle();
+            const ImGuiWindow* page = panel("##central");
+            ASSERT_NE(page, nullptr);
+            for (int i = 0; i < 4; ++i) {
+                const ImGuiID id = id_in(page, {("welcome-" + std::to_string(i)).c_str()});
+                // Down the column where the layout puts the button, then along its row.
+                const size_t per_row = welcome_buttons_per_row(page->Size.x);
+                const float x = welcome_row_indent(page->Size.x, per_row) + float(i % per_row) * 212 + 100;
+                std::optional<float> y;
+                for (float at = page->Pos.y; at < page->Pos.y + page->Size.y && !y; at += 3) {
+                    mouse(ImVec2(x, at));
+                    if (GImGui->HoveredId == id) y = at;
+                }
+                ASSERT_TRUE(y) << "button " << i << " is not where the page put it";
+                const auto span = hover_span(id, *y + 4);
+                ASSERT_TRUE(span);
+                EXPECT_GE(span->first, page->Pos.x + 1) << i;
+                EXPECT_LE(span->second, page->Pos.x + page->Size.x - 1) << i;
+                EXPECT_GE(span->second - span->first, 190) << i;
+            }
+        }
+    }
+    UI_LANG = 1;
 }
