@@ -123,7 +123,17 @@ void modal_layer(int index, bool on_top, AppContext& ctx, const std::function<vo
                  ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                      ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
                      ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoNav);
-    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+    ImGuiWindow* dialog = ImGui::GetCurrentWindow();
+    ImGui::BringWindowToDisplayFront(dialog);
+    // An auto-sized dialog takes the size its content had in the frame before: one more frame at once whenever
+    // that changed, so it never waits for the pointer to move to reach its size.
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    const ImGuiID width_key = dialog->ID + 1, height_key = dialog->ID + 2;
+    if (storage->GetFloat(width_key) != dialog->SizeFull.x || storage->GetFloat(height_key) != dialog->SizeFull.y) {
+        storage->SetFloat(width_key, dialog->SizeFull.x);
+        storage->SetFloat(height_key, dialog->SizeFull.y);
+        ctx.repaint();
+    }
     // Only the top dialog takes keys; the ones below it see none.
     std::vector<uint32_t> hidden_keys;
     if (!on_top) std::swap(hidden_keys, ctx.input.key_presses);
@@ -195,6 +205,8 @@ void App::ui(AppContext& ctx) {
     panels(*this, ctx);
     dialogs(*this, ctx);
     keyboard_shortcuts(*this, ctx);
+    // A size drawn in its nearest stand-in this frame is baked before the next one: have that frame now.
+    if (ui_fonts_need_rebuild(PIXELS_PER_POINT)) ctx.repaint();
 }
 
 void show_main_window(App& app, AppContext& ctx) {

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "app/fonts.h"
 #include "app/ui/welcome.h"
 #include "app_fixture.h"
 #include "images/png.h"
@@ -444,6 +445,35 @@ TEST_F(WindowFrames, TheWelcomeButtonsStayInsideANarrowPage) {
                 EXPECT_GE(span->second - span->first, 190) << i;
             }
         }
+    }
+    UI_LANG = 1;
+}
+
+TEST_F(WindowFrames, TheSettingsPageHasItsFinalSizeFromItsFirstFrame) {
+    for (const uint8_t lang : {uint8_t{0}, uint8_t{1}}) {
+        SCOPED_TRACE(lang ? "en" : "de");
+        UI_LANG = lang;
+        settle();
+        send_event(event::OpenSettings{});
+        std::optional<ImRect> first;
+        for (int i = 0; i < 3 && !first; ++i) {
+            frame();
+            const ImGuiWindow* dialog = ImGui::FindWindowByName("##dialog-2");
+            if (dialog && dialog->Active && !dialog->Hidden) first = dialog->Rect();
+        }
+        ASSERT_TRUE(first) << "shown within the frames one input brings";
+        // Every font the page uses was baked already: no atlas rebuild that would change its measure later.
+        EXPECT_FALSE(ui_fonts_need_rebuild(1.0f));
+        mouse(ImVec2(100, 100));
+        mouse(ImVec2(140, 120));
+        const ImGuiWindow* dialog = ImGui::FindWindowByName("##dialog-2");
+        EXPECT_EQ(dialog->Pos.x, first->Min.x);
+        EXPECT_EQ(dialog->Pos.y, first->Min.y);
+        EXPECT_EQ(dialog->Size.x, first->GetWidth());
+        EXPECT_EQ(dialog->Size.y, first->GetHeight());
+        ctx.input.key_presses = {0x1B};
+        frame();
+        ASSERT_FALSE(app->settings_open);
     }
     UI_LANG = 1;
 }
