@@ -158,6 +158,7 @@ void dialogs(App& app, AppContext& ctx) {
                 app.recording_hotkey.reset();
             }
             app.settings_open = false;
+            app.hotkey_notice.clear();
         }
     }
     if (app.error_message) {

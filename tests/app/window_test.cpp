@@ -477,3 +477,33 @@ TEST_F(WindowFrames, TheSettingsPageHasItsFinalSizeFromItsFirstFrame) {
     }
     UI_LANG = 1;
 }
+
+TEST_F(WindowFrames, AShortcutInUseIsToldOnTheSettingsPage) {
+    send_event(event::OpenSettings{});
+    settle();
+    const ImGuiWindow* dialog = ImGui::FindWindowByName("##dialog-2");
+    ASSERT_NE(dialog, nullptr);
+    const float height_before = dialog->Size.y;
+    // The Change button of the scrolling row, found down the column right of the key boxes.
+    const ImGuiID change = id_in(dialog, {"change-1"});
+    std::optional<ImVec2> at;
+    for (float y = dialog->Pos.y; y < dialog->Pos.y + dialog->Size.y && !at; y += 2) {
+        for (float x = dialog->Pos.x + 400; x < dialog->Pos.x + dialog->Size.x && !at; x += 10) {
+            mouse(ImVec2(x, y));
+            if (GImGui->HoveredId == change) at = ImVec2(x, y);
+        }
+    }
+    ASSERT_TRUE(at);
+    click(*at);
+    ASSERT_EQ(app->recording_hotkey, std::optional<uint8_t>(1));
+    // The hook answers with the screenshot's own chord.
+    send_event(event::HotkeyRecorded{app->settings.hotkey_capture});
+    settle();
+    EXPECT_EQ(app->hotkey_notice, "This shortcut is already in use.");
+    EXPECT_GT(dialog->Size.y, height_before + 10) << "the page itself shows the message";
+    // Trying again takes the message away.
+    click(*at);
+    settle();
+    EXPECT_TRUE(app->hotkey_notice.empty());
+    EXPECT_FLOAT_EQ(dialog->Size.y, height_before);
+}
