@@ -115,6 +115,7 @@ struct Document {
     CanvasMargins canvas_margins;
     bool dirty = false;
     bool image_changed = false;
+    bool title_is_date = false;  // a history entry's date, written again in each language
 };
 
 // Where a background writer of the open entry's files stands; defined in persist.h.
@@ -210,6 +211,8 @@ void open_document(App& app, AppContext& ctx, std::optional<HistoryId> id, std::
                    std::vector<Item> items);
 void replace_base_image(App& app, AppContext& ctx, SharedBitmap image);
 void open_image_file(App& app, AppContext& ctx, const std::filesystem::path& path);
+// The title as shown now: an entry titled by its date gets the date in the language in force.
+std::string document_title(const Document& doc);
 void set_zoom_at(App& app, float zoom, std::optional<std::array<float, 2>> anchor);
 // Fit mode on, the view back at the image's top-left: a tall image scrolled down shows its top again.
 void fit_to_window(App& app);

@@ -186,7 +186,7 @@ struct AppShell final : ShellApp {
 
     // "<document> – Lumiwren" in the native title bar (and so in the taskbar and to other programs).
     void show_title(ShellContext& shell) {
-        std::string title = app->document ? app->document->title + " \xE2\x80\x93 Lumiwren" : "Lumiwren";
+        std::string title = app->document ? document_title(*app->document) + " \xE2\x80\x93 Lumiwren" : "Lumiwren";
         if (shown_title == title) return;
         HWND hwnd = static_cast<HWND>(shell_window(shell));
         if (!hwnd) return;

@@ -69,6 +69,7 @@ void open_document(App& app, AppContext& ctx, std::optional<HistoryId> id, std::
     save_current_item(app, ctx);
     std::vector<ImageTile> tiles = upload_image_tiles(ctx, *image, title);
     Document& doc = app.document.emplace();
+    doc.title_is_date = id && title == format_history_date(*id);
     doc.title = std::move(title);
     doc.tiles = std::move(tiles);
     doc.items = std::move(items);
@@ -81,6 +82,13 @@ void open_document(App& app, AppContext& ctx, std::optional<HistoryId> id, std::
     app.selected.reset();
     app.drag = DragState{};
     fit_to_window(app);
+    // What the status told was about the document that was open ("Cropped to …"), not about this one.
+    app.status.clear();
+}
+
+std::string document_title(const Document& doc) {
+    if (doc.title_is_date && doc.history_id) return format_history_date(*doc.history_id);
+    return doc.title;
 }
 
 void replace_base_image(App& app, AppContext& ctx, SharedBitmap image) {

@@ -271,6 +271,28 @@ TEST_F(Documents, OpenHistoryItem) {
     EXPECT_EQ(app.document->history_id, id);
 }
 
+TEST_F(Documents, ADatedTitleFollowsTheLanguageAndANamedOneStays) {
+    const HistoryId id = "20250314-093005-042";
+    ASSERT_TRUE(save_history_entry(id, pattern_bitmap(30, 20), 60).ok());
+    {
+        UiLangScope english(1);
+        open_history_item(app, ctx, id);
+    }
+    ASSERT_TRUE(app.document);
+    {
+        UiLangScope german(0);
+        EXPECT_EQ(document_title(*app.document), "14.03.2025 09:30");
+    }
+    {
+        UiLangScope english(1);
+        EXPECT_EQ(document_title(*app.document), "2025-03-14 09:30");
+    }
+    // A file's name is no date: it stays what it is in either language.
+    Document& named = open(20, 10, {}, id, "Bericht.png");
+    UiLangScope german(0);
+    EXPECT_EQ(document_title(named), "Bericht.png");
+}
+
 TEST_F(Documents, AddRecentItemListsAndTrims) {
     struct Case {
         const char* name;

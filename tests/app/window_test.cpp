@@ -507,3 +507,23 @@ TEST_F(WindowFrames, AShortcutInUseIsToldOnTheSettingsPage) {
     EXPECT_TRUE(app->hotkey_notice.empty());
     EXPECT_FLOAT_EQ(dialog->Size.y, height_before);
 }
+
+TEST_F(WindowFrames, ADocumentsStatusGoesWithIt) {
+    const std::filesystem::path dir = use_temporary_app_folders() / "local";
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path first = dir / "first.png", second = dir / "second.png";
+    ASSERT_TRUE(write_png(first, *solid_image(400, 300)).ok());
+    ASSERT_TRUE(write_png(second, *solid_image(40, 30)).ok());
+    ctx.input.dropped_files = {first};
+    settle();
+    key('C');
+    const ImGuiWindow* canvas = panel("##central");
+    const ImVec2 centre(canvas->Pos.x + canvas->Size.x / 2, canvas->Pos.y + canvas->Size.y / 2);
+    drag(ImVec2(centre.x - 300, centre.y - 80), ImVec2(centre.x + 60, centre.y + 40));  // from beside the image
+    key(0x0D);
+    ASSERT_TRUE(app->status.starts_with("Cropped to")) << app->status;
+    ctx.input.dropped_files = {second};
+    frame();
+    EXPECT_EQ(app->document->title, "second.png");
+    EXPECT_EQ(app->status, "") << "the crop was of the other image";
+}
