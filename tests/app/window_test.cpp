@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "app/fonts.h"
+#include "app/ui/main_menu.h"
 #include "app/ui/welcome.h"
 #include "app_fixture.h"
 #include "images/png.h"
@@ -526,4 +527,37 @@ TEST_F(WindowFrames, ADocumentsStatusGoesWithIt) {
     frame();
     EXPECT_EQ(app->document->title, "second.png");
     EXPECT_EQ(app->status, "") << "the crop was of the other image";
+}
+
+TEST_F(WindowFrames, AboutKeepsItsWidthInBothLanguages) {
+    for (const uint8_t lang : {uint8_t{0}, uint8_t{1}}) {
+        SCOPED_TRACE(lang ? "en" : "de");
+        UI_LANG = lang;
+        app->bar_widths.clear();
+        settle();
+        // Menu, then its About row, found up from the menu's bottom (passing Language would open its submenu).
+        const auto menu = hover_span(id_in(panel("##top"), {"top-panel", "bar", "menu"}), BAR_Y);
+        ASSERT_TRUE(menu);
+        click(ImVec2((menu->first + menu->second) / 2, BAR_Y));
+        const ImGuiWindow* popup = open_popup();
+        ASSERT_NE(popup, nullptr);
+        const std::string row = "##menu-" + std::to_string(static_cast<int>(MenuAction::About));
+        const ImGuiID about = id_in(popup, {row.c_str()});
+        std::optional<ImVec2> at;
+        for (float y = popup->Pos.y + popup->Size.y - 2; y > popup->Pos.y && !at; y -= 2) {
+            mouse(ImVec2(popup->Pos.x + 40, y));
+            if (GImGui->HoveredId == about) at = ImVec2(popup->Pos.x + 40, y - 4);
+        }
+        ASSERT_TRUE(at);
+        click(*at);
+        ASSERT_TRUE(app->about_open);
+        settle();
+        const ImGuiWindow* dialog = ImGui::FindWindowByName("##dialog-1");
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_FLOAT_EQ(dialog->Size.x, 360 + 2 * 20) << "the text wraps inside the fixed width";
+        ctx.input.key_presses = {0x1B};
+        frame();
+        ASSERT_FALSE(app->about_open);
+    }
+    UI_LANG = 1;
 }
