@@ -172,11 +172,13 @@ TEST_F(Documents, OpenImageFileFailureKeepsTheDocumentInBothLanguages) {
         uint8_t lang;
         std::filesystem::path path;
         std::string header;
+        std::string cause;  // the cause, in the same language as the header
     };
     const Case cases[] = {
-        {1, missing, "The image could not be opened:"},
-        {0, missing, "Das Bild konnte nicht geöffnet werden:"},
-        {1, broken, "The image could not be opened:"},
+        {1, missing, "The image could not be opened:", "The file or folder was not found."},
+        {0, missing, "Das Bild konnte nicht geöffnet werden:", "Die Datei oder der Ordner wurde nicht gefunden."},
+        {1, broken, "The image could not be opened:", "The file is not a readable JPEG image."},
+        {0, broken, "Das Bild konnte nicht geöffnet werden:", "Die Datei ist kein lesbares JPEG-Bild."},
     };
     open(5, 5);
     const Document* before = &*app.document;
@@ -188,7 +190,7 @@ TEST_F(Documents, OpenImageFileFailureKeepsTheDocumentInBothLanguages) {
         ASSERT_TRUE(app.error_message);
         const std::string prefix = c.header + "\n" + c.path.string() + "\n\n";
         EXPECT_EQ(app.error_message->substr(0, prefix.size()), prefix);
-        EXPECT_GT(app.error_message->size(), prefix.size());  // the cause follows
+        EXPECT_EQ(app.error_message->substr(std::min(prefix.size(), app.error_message->size())), c.cause);
         EXPECT_EQ(&*app.document, before);
         EXPECT_EQ(app.document->image->width, 5u);
     }
