@@ -292,3 +292,50 @@ TEST_F(CanvasInApp, TheCropLabelsGiveTheSizeTheCropMakes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CanvasInApp, AReopenedTextGoesOnWhereItEnds) {
+    open_image(800, 600);
+    frame();
+    ctx.input.key_presses = {'T'};
+    frame();
+    const ImVec2 at = screen({100, 100});
+    mouse(at);
+    mouse(at, 0, true);
+    mouse(at, 0, false);
+    ASSERT_TRUE(app->editing);
+    mouse(at);
+    ImGui::GetIO().AddInputCharactersUTF8("Hello");
+    frame();
+    frame();
+    ctx.input.key_presses = {0x1B};
+    frame();
+    ASSERT_FALSE(app->editing);
+    // A second text typed elsewhere: ImGui's editor memory now belongs to it.
+    const ImVec2 other = screen({400, 400});
+    mouse(other);
+    mouse(other, 0, true);
+    mouse(other, 0, false);
+    mouse(other);
+    ImGui::GetIO().AddInputCharactersUTF8("Other");
+    frame();
+    frame();
+    ctx.input.key_presses = {0x1B};
+    frame();
+    ASSERT_FALSE(app->editing);
+    // A click with the text tool on the first text opens it again; what is typed then follows its end.
+    mouse(at);
+    mouse(at, 0, true);
+    mouse(at, 0, false);
+    ASSERT_TRUE(app->editing);
+    mouse(at);
+    frame();
+    ImGui::GetIO().AddInputCharactersUTF8("!");
+    frame();
+    frame();
+    ASSERT_EQ(app->document->items.size(), 2u);
+    EXPECT_EQ(std::get<Text>(app->document->items[0].kind).text, "Hello!");
+}
+
+}  // namespace
