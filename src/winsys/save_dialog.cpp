@@ -39,13 +39,17 @@ std::optional<std::filesystem::path> save_dialog(std::string_view name,
 
     (void)dialog->SetTitle(dialog_text(save_dialog_title()).c_str());
     (void)dialog->SetFileName(dialog_text(proposed_file_name(name)).c_str());
-    // No SetDefaultExtension: with it the dialog would append the selected filter's extension, and the format
-    // must follow the name alone.
+    // With a default extension set before it is shown, the dialog appends the extension of the file type chosen
+    // in it to a name typed without one (and asks about overwriting under that full name). A dialog that does not
+    // is made up for below with the type it reports.
+    (void)dialog->SetDefaultExtension(dialog_text(SAVE_FILTERS[0].extensions[0]).c_str());
     set_dialog_folder(*dialog.ptr, dialog_start_folder(start_folder, default_picture_dir()));
 
     const std::optional<std::filesystem::path> chosen = show_file_dialog(*dialog.ptr, nullptr);
     if (!chosen) return std::nullopt;
-    return with_default_extension(*chosen);
+    UINT type = 1;  // one-based
+    if (FAILED(dialog->GetFileTypeIndex(&type)) || type == 0) type = 1;
+    return with_default_extension(*chosen, type - 1);
 }
 
 bool can_create_save_dialog() {
