@@ -174,6 +174,14 @@ TEST_P(Pages, FirstStartShowsTheWelcomePage) {
     // The welcome page's Screenshot button alone is 200 × 46 of ACCENT; the top bar's is far smaller.
     EXPECT_GT(count_color(*client, ACCENT_RGB), 6000u);
     expect_like_reference(*client, shot("welcome"));
+
+    // At the narrowest window the four buttons go two to a row, none cut off at the page's edge.
+    ASSERT_TRUE(SetWindowPos(window, nullptr, 0, 0, 720, 640, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE));
+    pump_for(SETTLE_MS);
+    const std::optional<RgbaBitmap> narrow = grab_client(window, shot("welcome-narrow"));
+    ASSERT_TRUE(narrow);
+    EXPECT_GT(count_color(*narrow, ACCENT_RGB), 6000u);
+    expect_like_reference(*narrow, shot("welcome-narrow"));
 }
 
 TEST_P(Pages, SettingsOptionOpensTheSettingsPageOverADimmedWindow) {
