@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -21,6 +22,7 @@
 #include "app/app.h"
 #include "app/canvas.h"
 #include "app/canvas_view.h"
+#include "app/documents.h"
 #include "app/fonts.h"
 #include "render/font.h"
 

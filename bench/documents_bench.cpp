@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/commands.h"
+#include "app/documents.h"
 #include "render/render_items.h"
 #include "screenshot_image.h"
 

@@ -5,6 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
+# One meaning per type name across the program, before anything is built.
+tools/check-type-names.py
+
 tools/deps.sh
 
 echo "== native build (AddressSanitizer + UndefinedBehaviorSanitizer)"

@@ -3,7 +3,7 @@
 // Before <windows.h>: GDI's Ellipse function would hide the item kind of that name.
 #include "app/app.h"
 #include "app/fonts.h"
-#include "app/ui/options_bar.h"
+#include "app/system_dpi.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>

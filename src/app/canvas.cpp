@@ -16,6 +16,7 @@
 #include "app/canvas_previews.h"
 #include "app/canvas_text.h"
 #include "app/canvas_view.h"
+#include "app/documents.h"
 #include "app/fonts.h"
 #include "app/hits.h"
 #include "app/paint_item.h"

@@ -30,7 +30,7 @@ float moved_start(float start, float delta, float extent, float image_extent) {
 }  // namespace
 
 std::array<uint32_t, 2> crop_result_size(const FRect& frame, uint32_t image_width, uint32_t image_height) {
-    const PixelRect r = crop_bounds(image_width, image_height, frame);
+    const CropBounds r = crop_bounds(image_width, image_height, frame);
     return {r.width(), r.height()};
 }
 

@@ -7,8 +7,11 @@
 #include "annotation/text_measure.h"
 #include "app/canvas_crop.h"
 #include "app/canvas_text.h"
+#include "app/commands.h"
+#include "app/documents.h"
 #include "app/hits.h"
-#include "app/ui/palettes.h"
+#include "app/palettes.h"
+#include "app/undo.h"
 #include "images/stored_images.h"
 #include "render/text.h"
 

@@ -26,7 +26,8 @@ struct PointerFacts {
     bool shift = false;
 };
 
-// Steps 2 to 6 of a frame: press, drag, release, click, double-click, in that order.
+// The pointer's part of a canvas frame, after the painting and the cursor: press, drag, release, click and
+// double-click, in that order.
 void canvas_pointer(App& app, AppContext& ctx, const PointerFacts& facts);
 
 // ---- The tools' rules, each by itself -------------------------------------------------------------------------

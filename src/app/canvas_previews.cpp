@@ -122,7 +122,7 @@ std::optional<PreviewImage> text_preview(std::string_view text, float size, Colo
 
 // The blur exactly as the export makes it at scale 1: the cut premultiplied, blurred, and back to straight alpha.
 std::optional<PreviewImage> blur_preview(const Blur& blur, const RgbaBitmap& base) {
-    const std::optional<PixelRect> cut = blur_cut(blur.rect, base.width, base.height);
+    const std::optional<BlurCut> cut = blur_cut(blur.rect, base.width, base.height);
     if (!cut) return std::nullopt;
     const uint32_t w = cut->x1 - cut->x0, h = cut->y1 - cut->y0;
     try {
@@ -233,8 +233,8 @@ std::optional<uint64_t> preview_fingerprint(const Item& item) {
     return siphash13(b.data);
 }
 
-std::optional<PixelRect> blur_cut(const Box& rect, uint32_t image_width, uint32_t image_height) {
-    PixelRect cut;
+std::optional<BlurCut> blur_cut(const Box& rect, uint32_t image_width, uint32_t image_height) {
+    BlurCut cut;
     cut.x0 = pixel_edge(std::floor(std::fmin(rect.x0, rect.x1)), image_width);
     cut.x1 = pixel_edge(std::ceil(std::fmax(rect.x0, rect.x1)), image_width);
     cut.y0 = pixel_edge(std::floor(std::fmin(rect.y0, rect.y1)), image_height);

@@ -28,11 +28,11 @@ uint64_t siphash(std::span<const uint8_t> bytes, uint64_t k0, uint64_t k1, int c
 std::optional<uint64_t> preview_fingerprint(const Item& item);
 
 // A blur's pixel rectangle: outward to whole pixels, clamped into the image; none when it is empty.
-struct PixelRect {
+struct BlurCut {
     uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    bool operator==(const PixelRect&) const = default;
+    bool operator==(const BlurCut&) const = default;
 };
-std::optional<PixelRect> blur_cut(const Box& rect, uint32_t image_width, uint32_t image_height);
+std::optional<BlurCut> blur_cut(const Box& rect, uint32_t image_width, uint32_t image_height);
 
 // The picture of a preview and where it lies in image pixels; the picture may be smaller than the rectangle when
 // it had to be reduced to MAX_PREVIEW_SIDE.

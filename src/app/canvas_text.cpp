@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include "annotation/text_measure.h"
+#include "app/documents.h"
 #include "app/hits.h"
-#include "app/ui/palettes.h"
+#include "app/palettes.h"
+#include "app/undo.h"
 #include "render/font.h"
 #include "render/text.h"
 

@@ -2,6 +2,9 @@
 #include <chrono>
 
 #include "app/app.h"
+#include "app/documents.h"
+#include "app/persist.h"
+#include "app/window.h"
 
 namespace {
 

@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/commands.h"
 #include "app/document_rules.h"
+#include "app/documents.h"
+#include "app/undo.h"
 #include "render/render_items.h"
 #include "settings/ui_lang.h"
 
@@ -38,8 +41,8 @@ void crop_to_selection(App& app, AppContext& ctx) {
     Document& doc = *app.document;
     const RgbaBitmap& image = *doc.image;
     if (image.width == 0 || image.height == 0) return;
-    const PixelRect r = crop_bounds(image.width, image.height, *app.crop_frame);
-    if (r == PixelRect{0, 0, image.width, image.height}) return;
+    const CropBounds r = crop_bounds(image.width, image.height, *app.crop_frame);
+    if (r == CropBounds{0, 0, image.width, image.height}) return;
     std::shared_ptr<RgbaBitmap> cropped;
     try {
         cropped = copy_block(image, r.left, r.top, r.width(), r.height(), r.width(), r.height(), 0, 0, 0);

@@ -47,9 +47,9 @@ std::string lossy_utf8(const std::basic_string<Char>& native) {
 
 }  // namespace
 
-PixelRect crop_bounds(uint32_t width, uint32_t height, const FRect& frame) {
+CropBounds crop_bounds(uint32_t width, uint32_t height, const FRect& frame) {
     const uint64_t w = std::max<uint32_t>(width, 1), h = std::max<uint32_t>(height, 1);
-    PixelRect r;
+    CropBounds r;
     r.left = static_cast<uint32_t>(std::min(pixel_from_float(std::fmin(frame.min_x, frame.max_x), w), w - 1));
     r.top = static_cast<uint32_t>(std::min(pixel_from_float(std::fmin(frame.min_y, frame.max_y), h), h - 1));
     r.right = static_cast<uint32_t>(

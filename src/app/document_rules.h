@@ -23,13 +23,13 @@ inline float round_half_away(float v) { return std::round(v); }
 
 // The crop of a W × H image to a frame in image pixels: at least one pixel each way, inside the image. NaN and
 // negative coordinates count as 0.
-struct PixelRect {
+struct CropBounds {
     uint32_t left = 0, top = 0, right = 0, bottom = 0;
     uint32_t width() const { return right - left; }
     uint32_t height() const { return bottom - top; }
-    bool operator==(const PixelRect&) const = default;
+    bool operator==(const CropBounds&) const = default;
 };
-PixelRect crop_bounds(uint32_t width, uint32_t height, const FRect& frame);
+CropBounds crop_bounds(uint32_t width, uint32_t height, const FRect& frame);
 
 // Where the canvas must stand for the Image items: the new margins, or none when they stay as they are.
 struct CanvasGrowth {

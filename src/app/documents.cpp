@@ -1,4 +1,6 @@
-// Opening, replacing and zooming the document, and the strip of recent screenshots.
+// Opening, replacing and zooming the document, the end of typing into it, and the strip of recent screenshots.
+#include "app/documents.h"
+
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -8,9 +10,11 @@
 #include "annotation/annotation_file.h"
 #include "app/app.h"
 #include "app/document_rules.h"
+#include "app/persist.h"
 #include "history/history.h"
 #include "history/thumbnail.h"
 #include "images/image_files.h"
+#include "render/text.h"
 #include "settings/ui_lang.h"
 
 namespace {
@@ -26,6 +30,12 @@ OwnedTexture upload_pixels(const AppContext& ctx, const std::string& name, uint3
 
 FRect whole_image(const RgbaBitmap& image) {
     return {0.0f, 0.0f, static_cast<float>(image.width), static_cast<float>(image.height)};
+}
+
+bool same_items(const std::vector<Item>& a, const std::vector<Item>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Item& x, const Item& y) {
+        return x.id == y.id && x.width == y.width && kind_eq(x.kind, y.kind) && x.color == y.color;
+    });
 }
 
 }  // namespace
@@ -198,4 +208,25 @@ void mark_dirty(App& app, const AppContext& ctx) {
     if (!app.document) return;
     app.document->dirty = true;
     app.document->last_edit = ctx.now();
+}
+
+void end_text_edit(App& app) {
+    const std::optional<uint64_t> id = std::exchange(app.editing, std::nullopt);
+    if (!id || !app.document) return;
+    Document& doc = *app.document;
+    const auto it = std::find_if(doc.items.begin(), doc.items.end(), [&](const Item& item) { return item.id == *id; });
+    if (it != doc.items.end()) {
+        const std::string* text = nullptr;
+        if (const auto* t = std::get_if<Text>(&it->kind)) text = &t->text;
+        else if (const auto* c = std::get_if<Callout>(&it->kind)) text = &c->text;
+        if (text && is_blank_text(*text)) {
+            std::erase_if(doc.items, [&](const Item& item) { return item.id == *id; });
+            // The snapshot taken when the text was placed would now be an Undo step that changes nothing.
+            if (!app.undo_stack.empty() && same_items(app.undo_stack.back().items, doc.items))
+                app.undo_stack.pop_back();
+            if (app.selected == id) app.selected.reset();
+        }
+    }
+    // Dirty without a new edit time: the autosave's pause has already run out, so the next frame writes it.
+    doc.dirty = true;
 }

@@ -1,4 +1,4 @@
-// Copy to the clipboard, deleting an item and the end of typing.
+// Copy to the clipboard and deleting an item.
 #include <algorithm>
 #include <exception>
 #include <functional>
@@ -7,7 +7,10 @@
 #include <utility>
 
 #include "app/app.h"
+#include "app/commands.h"
 #include "app/document_rules.h"
+#include "app/documents.h"
+#include "app/undo.h"
 #include "events/events.h"
 #include "render/render_items.h"
 #include "render/text.h"
@@ -29,12 +32,6 @@ void clipboard_copy_job(const std::function<Result<>(const RgbaBitmap&)>& copy,
     } catch (...) {
         // Nothing may leave a thread body; with the queue itself failing there is no one left to tell.
     }
-}
-
-bool same_items(const std::vector<Item>& a, const std::vector<Item>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Item& x, const Item& y) {
-        return x.id == y.id && x.width == y.width && kind_eq(x.kind, y.kind) && x.color == y.color;
-    });
 }
 
 }  // namespace
@@ -70,25 +67,4 @@ void delete_item(App& app, AppContext& ctx, uint64_t id) {
     if (app.editing == id) app.editing.reset();
     grow_canvas_to_images(app, ctx);
     mark_dirty(app, ctx);
-}
-
-void end_text_edit(App& app) {
-    const std::optional<uint64_t> id = std::exchange(app.editing, std::nullopt);
-    if (!id || !app.document) return;
-    Document& doc = *app.document;
-    const auto it = std::find_if(doc.items.begin(), doc.items.end(), [&](const Item& item) { return item.id == *id; });
-    if (it != doc.items.end()) {
-        const std::string* text = nullptr;
-        if (const auto* t = std::get_if<Text>(&it->kind)) text = &t->text;
-        else if (const auto* c = std::get_if<Callout>(&it->kind)) text = &c->text;
-        if (text && is_blank_text(*text)) {
-            std::erase_if(doc.items, [&](const Item& item) { return item.id == *id; });
-            // The snapshot taken when the text was placed would now be an Undo step that changes nothing.
-            if (!app.undo_stack.empty() && same_items(app.undo_stack.back().items, doc.items))
-                app.undo_stack.pop_back();
-            if (app.selected == id) app.selected.reset();
-        }
-    }
-    // Dirty without a new edit time: the autosave's pause has already run out, so the next frame writes it.
-    doc.dirty = true;
 }

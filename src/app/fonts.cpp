@@ -9,6 +9,7 @@
 #include <set>
 #include <utility>
 
+#include "app/colors.h"
 #include "render/font.h"
 
 namespace {

@@ -9,8 +9,14 @@
 #include <span>
 #include <vector>
 
-#include "app/app.h"
-#include "app/ui/colors.h"
+// The annotation font's bytes and face are ANNOT_FONT_BYTES and ANNOT_FONT (render/font.h); the fonts folder is
+// windows_fonts_folder() there.
+enum class FontFamily : uint8_t { Proportional, Strong, Icons, Annot };
+// The font of a family baked at a size in points for the current DPI; sizes in use are baked when the atlas is
+// built (asking for one that is not baked yet schedules it for the next rebuild and returns the nearest baked one).
+ImFont* ui_font(FontFamily family, float size_pt);
+// Whether the icon font exists and has this code point; where it has not, the interface draws a substitute.
+bool has_icon_glyph(ImWchar code_point);
 
 // The interface font files read from a fonts folder, each absent when no file of its row could be read.
 struct UiFontFiles {

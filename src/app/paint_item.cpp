@@ -188,11 +188,6 @@ CanvasView canvas_view(const App& app) {
     return view;
 }
 
-void paint_item(const App& app, const Item& item, std::vector<Shape>& out) {
-    if (!app.document) return;
-    paint_item(app, canvas_view(app), item, out);
-}
-
 void paint_item(const App& app, const CanvasView& view, const Item& item, std::vector<Shape>& out) {
     if (!app.document) return;
     std::visit(Painter{app, view, item, out}, item.kind);

@@ -67,10 +67,9 @@ struct TexturedQuad {
 using Shape = std::variant<shape::Polyline, shape::Line, shape::FilledCircle, shape::RectOutline, shape::RectFill,
                            shape::ConvexFill, shape::TexturedQuad>;
 
-// Appends the shapes of one item at the App's current view (an open document is needed; without one nothing is
-// added). Preview textures come from Document.previews; nothing is made or changed here.
-void paint_item(const App& app, const Item& item, std::vector<Shape>& out);
-// The same with an explicit view, for callers that computed it once for many items.
+// Appends the shapes of one item at the view (an open document is needed; without one nothing is added); callers
+// compute the view once for many items. Preview textures come from Document.previews; nothing is made or changed
+// here.
 void paint_item(const App& app, const CanvasView& view, const Item& item, std::vector<Shape>& out);
 
 // Draws the shapes in order. A premultiplied texture is wrapped in premultiplied_blend (set by the renderer back

@@ -5,7 +5,10 @@
 #include <utility>
 
 #include "app/app.h"
+#include "app/commands.h"
 #include "app/document_rules.h"
+#include "app/documents.h"
+#include "app/undo.h"
 #include "history/history.h"
 #include "images/stored_images.h"
 #include "settings/ui_lang.h"

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "annotation/annotation_file.h"
+#include "app/app.h"
 #include "history/history.h"
 #include "history/thumbnail.h"
 #include "images/file_replace.h"
@@ -195,10 +196,4 @@ void collect_written_thumbnails(App& app, AppContext& ctx) {
     std::vector<EntryWritten> results = app.writer->take_written();
     for (EntryWritten& written : results) apply_written(app, ctx, written);
     if (!results.empty()) ctx.repaint();
-}
-
-void forget_entry_writes(App& app, const HistoryId& id, std::chrono::milliseconds timeout) {
-    if (!app.writer) return;
-    app.writer->forget(id, timeout);
-    std::erase_if(app.writer->png_in_flight, [&](const auto& h) { return h.first == id; });
 }

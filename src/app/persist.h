@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "annotation/item.h"
-#include "app/app.h"
+#include "app/app_context.h"
 #include "history/history_id.h"
 #include "images/rgba_bitmap.h"
+
+struct App;
 
 // Everything one write of an entry needs, taken on the GUI thread.
 struct EntryJob {
@@ -76,6 +78,8 @@ private:
     std::thread thread_;
 };
 
-// Drops what is queued for the entry and waits, at most for timeout, for a write of it in progress; its results are
-// dropped too. For an entry that is being deleted, so that no write brings its files back.
-void forget_entry_writes(App& app, const HistoryId& id, std::chrono::milliseconds timeout);
+void save_current_item(App& app, AppContext& ctx);
+// Waits, at most for timeout, until the background writer has written everything handed to it.
+bool wait_for_entry_writes(App& app, std::chrono::milliseconds timeout);
+// Turns thumbnails the writer finished into textures (GUI thread, every frame).
+void collect_written_thumbnails(App& app, AppContext& ctx);

@@ -3,7 +3,9 @@
 #include <new>
 
 #include "app/app.h"
+#include "app/commands.h"
 #include "app/document_rules.h"
+#include "app/documents.h"
 #include "images/image_files.h"
 #include "render/render_items.h"
 #include "settings/ui_lang.h"

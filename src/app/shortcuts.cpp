@@ -6,6 +6,10 @@
 #include <variant>
 
 #include "app/app.h"
+#include "app/commands.h"
+#include "app/documents.h"
+#include "app/undo.h"
+#include "app/window.h"
 
 namespace {
 

@@ -4,7 +4,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/app_context.h"
 #include "winsys/shell.h"
+
+struct App;
+
+// Every frame, after the panels: the key presses and chords no panel or dialog took, as editor commands.
+void keyboard_shortcuts(App& app, AppContext& ctx);
 
 struct ShortcutChords {
     std::vector<uint32_t> keys;  // virtual keys of the frame's key presses, repeats included

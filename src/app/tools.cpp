@@ -1,5 +1,7 @@
 // The one operation that changes the tool, for the palette and the tool letters alike.
 #include "app/app.h"
+#include "app/commands.h"
+#include "app/documents.h"
 
 void choose_tool(App& app, Tool tool) {
     end_text_edit(app);

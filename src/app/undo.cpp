@@ -1,6 +1,7 @@
 #include <utility>
 
 #include "app/app.h"
+#include "app/documents.h"
 
 void push_undo(App& app) {
     if (!app.document) return;

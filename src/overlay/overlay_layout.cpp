@@ -29,8 +29,8 @@ constexpr char32_t GLYPH_CANCEL = 0xE711;
 
 int32_t middle(int32_t a, int32_t b) { return static_cast<int32_t>((int64_t{a} + b) / 2); }
 
-TextExtent measure(const OverlayEnv& env, std::string_view text, const TextFont& font) {
-    return env.text_extent ? env.text_extent(text, font) : TextExtent{};
+OverlayTextExtent measure(const OverlayEnv& env, std::string_view text, const OverlayFont& font) {
+    return env.text_extent ? env.text_extent(text, font) : OverlayTextExtent{};
 }
 
 const MonitorRect& monitor_or_screen(const OverlayModel& model, OverlayPoint point) {
@@ -39,8 +39,8 @@ const MonitorRect& monitor_or_screen(const OverlayModel& model, OverlayPoint poi
     return model.screen;
 }
 
-std::vector<ToolbarButton> buttons_of_mode(const OverlayModel& model) {
-    const ToolbarButton cancel{.glyph = GLYPH_CANCEL, .result = OverlayResult::Cancel};
+std::vector<OverlayButton> buttons_of_mode(const OverlayModel& model) {
+    const OverlayButton cancel{.glyph = GLYPH_CANCEL, .result = OverlayResult::Cancel};
     switch (model.mode) {
         case CaptureMode::Screenshot:
             return {{.glyph = GLYPH_EDIT,
@@ -72,7 +72,7 @@ struct ButtonColors {
     Rgb fill, ink;
 };
 
-ButtonColors button_colors(const ToolbarButton& button, bool hovered) {
+ButtonColors button_colors(const OverlayButton& button, bool hovered) {
     if (button.primary) return {hovered ? ACCENT_HOVERED : OVERLAY_ACCENT, OVERLAY_WHITE};
     if (button.result == OverlayResult::Cancel)
         return hovered ? ButtonColors{CANCEL_HOVERED, CANCEL_INK_HOVERED} : ButtonColors{OVERLAY_WHITE, BUTTON_INK};
@@ -104,9 +104,9 @@ void add_handles(OverlayScene& scene, const ScreenRect& selection, const Overlay
 
 void add_size_label(OverlayScene& scene, const OverlayModel& model, const OverlayEnv& env, const ScreenRect& r,
                     const OverlayScale& scale) {
-    const TextFont font{.height_px = scale.px(13), .weight = 600};
+    const OverlayFont font{.height_px = scale.px(13), .weight = 600};
     std::string text = overlay_size_text(r);
-    const TextExtent extent = measure(env, text, font);
+    const OverlayTextExtent extent = measure(env, text, font);
     const int32_t w = extent.width + 2 * scale.px(8), h = extent.height + 2 * scale.px(4);
     ScreenRect box{r.left, r.top - scale.px(6) - h, r.left + w, r.top - scale.px(6)};
     // No room above the rectangle: inside its top-left corner instead.
@@ -119,9 +119,9 @@ void add_size_label(OverlayScene& scene, const OverlayModel& model, const Overla
 
 void add_hint(OverlayScene& scene, const OverlayModel& model, const OverlayEnv& env, const OverlayScale& scale) {
     const MonitorRect& monitor = monitor_or_screen(model, model.cursor);
-    const TextFont font{.height_px = scale.px(14), .weight = 400};
+    const OverlayFont font{.height_px = scale.px(14), .weight = 400};
     std::string text(overlay_hint_text(model.mode));
-    const TextExtent extent = measure(env, text, font);
+    const OverlayTextExtent extent = measure(env, text, font);
     const int32_t w = extent.width + scale.px(32), h = extent.height + scale.px(16);
     const int32_t left = monitor.left + (monitor.right - monitor.left - w) / 2;
     const int32_t top = monitor.top + scale.px(24);
@@ -142,7 +142,7 @@ SceneToolbar toolbar_scene(const OverlayModel& model, const OverlayScale& scale)
         .frame = {.rect = frame, .corner = scale.px(14), .fill = OVERLAY_WHITE, .outline = FRAME_OUTLINE},
     };
     for (size_t i = 0; i < model.toolbar.size(); ++i) {
-        const ToolbarButton& button = model.toolbar[i];
+        const OverlayButton& button = model.toolbar[i];
         const ButtonColors colors = button_colors(button, model.hovered_button == i);
         const ScreenRect& r = button.rect;
         const ScreenRect strip{r.left + scale.px(12), r.top, r.left + scale.px(12) + scale.px(16), r.bottom};
@@ -202,10 +202,10 @@ void layout_overlay_toolbar(OverlayModel& model, const OverlayEnv& env) {
     const ScreenRect& sel = *model.selection;
     const OverlayScale scale = overlay_scale_at(env, {middle(sel.left, sel.right), sel.bottom});
 
-    std::vector<ToolbarButton> buttons = buttons_of_mode(model);
-    const TextFont label_font{.height_px = scale.px(14), .weight = 400};
+    std::vector<OverlayButton> buttons = buttons_of_mode(model);
+    const OverlayFont label_font{.height_px = scale.px(14), .weight = 400};
     std::vector<int32_t> widths;
-    for (const ToolbarButton& button : buttons) {
+    for (const OverlayButton& button : buttons) {
         const int32_t base = 2 * scale.px(12) + scale.px(16);
         widths.push_back(button.label.empty() ? base - scale.px(2)
                                               : base + measure(env, button.label, label_font).width + scale.px(7));

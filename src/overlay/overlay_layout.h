@@ -49,7 +49,7 @@ struct SceneBox {
 struct SceneText {
     ScreenRect rect;
     std::string text;  // UTF-8
-    TextFont font;
+    OverlayFont font;
     Rgb color;
     bool centred = true;  // false: left-aligned, vertically centred
     friend bool operator==(const SceneText&, const SceneText&) = default;

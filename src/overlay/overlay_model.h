@@ -62,19 +62,19 @@ struct DragToolbarPressed {
 using OverlayDrag = std::variant<DragNone, DragNewRect, DragMove, DragResize, DragToolbarPressed>;
 
 // A font the overlay draws with: the UI face ("Segoe UI") or the icon font, a character height in pixels.
-struct TextFont {
+struct OverlayFont {
     bool icon = false;
     int32_t height_px = 0;
     int32_t weight = 400;
-    friend bool operator==(const TextFont&, const TextFont&) = default;
+    friend bool operator==(const OverlayFont&, const OverlayFont&) = default;
 };
 
-struct TextExtent {
+struct OverlayTextExtent {
     int32_t width = 0;
     int32_t height = 0;
 };
 
-struct ToolbarButton {
+struct OverlayButton {
     ScreenRect rect;     // screen coordinates
     char32_t glyph = 0;  // one character of the icon font
     std::string label;   // UTF-8, in the UI language of the layout; empty for the cancel button
@@ -93,7 +93,7 @@ struct OverlayEnv {
     // The visible, enabled, non-transparent child of window at a screen point, one level down; none when there is
     // none. A window may answer with itself, which ends a descent.
     std::function<std::optional<ChildWindow>(uintptr_t window, OverlayPoint point)> child_at;
-    std::function<TextExtent(std::string_view text, const TextFont& font)> text_extent;
+    std::function<OverlayTextExtent(std::string_view text, const OverlayFont& font)> text_extent;
 };
 
 // The portable part of one open overlay. Screen coordinates throughout; rectangles are right and bottom exclusive.
@@ -107,7 +107,7 @@ struct OverlayModel {
     std::optional<ScreenRect> selection;  // may lie partly or wholly outside screen after arrow keys
     std::optional<ScreenRect> hovered;    // what a click would select
     OverlayDrag drag;
-    std::vector<ToolbarButton> toolbar;
+    std::vector<OverlayButton> toolbar;
     std::optional<size_t> hovered_button;  // index into toolbar
     bool window_snap = true;
     CaptureMode mode = CaptureMode::Screenshot;

@@ -89,7 +89,7 @@ void gdi_draw_text(HDC dc, HFONT font, std::string_view text, RECT rect, COLORRE
     SelectObject(dc, previous);
 }
 
-void gdi_draw_icon(HDC dc, const TextFont& font, std::string_view icon, std::string_view label, RECT rect,
+void gdi_draw_icon(HDC dc, const OverlayFont& font, std::string_view icon, std::string_view label, RECT rect,
                    COLORREF colour, UINT format) {
     const OwnedFont icon_font = create_overlay_font(font);
     const std::wstring wide = wide_from_utf8(icon);
@@ -127,7 +127,7 @@ std::wstring icon_font_face() {
                                                                                : L"Segoe MDL2 Assets";
 }
 
-OwnedFont create_overlay_font(const TextFont& font) {
+OwnedFont create_overlay_font(const OverlayFont& font) {
     const std::wstring face = font.icon ? icon_font_face() : L"Segoe UI";
     // A negative height asks for the character height rather than the cell height.
     return OwnedFont(CreateFontW(-font.height_px, 0, 0, 0, font.weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,

@@ -19,7 +19,7 @@ void gdi_draw_text(HDC dc, HFONT font, std::string_view text, RECT rect, COLORRE
 // One icon of the icon font (icon: its one character, UTF-8) drawn like gdi_draw_text. Where the icon font lacks
 // it (GetGlyphIndicesW finds no glyph), the first of icon_substitutes(icon, label) that the interface font has,
 // at the same height and weight in the same rectangle, so no button changes its size.
-void gdi_draw_icon(HDC dc, const TextFont& font, std::string_view icon, std::string_view label, RECT rect,
+void gdi_draw_icon(HDC dc, const OverlayFont& font, std::string_view icon, std::string_view label, RECT rect,
                    COLORREF colour, UINT format);
 
 // The extent of UTF-8 text in font on dc.
@@ -34,7 +34,7 @@ void gdi_draw_box(HDC dc, const SceneBox& box);
 std::wstring icon_font_face();
 
 // CreateFontW of "Segoe UI" (or the icon font) with the character height, ClearType quality.
-OwnedFont create_overlay_font(const TextFont& font);
+OwnedFont create_overlay_font(const OverlayFont& font);
 
 // Draws the scene into back within areas (client rectangles: the dimmed image, the bright area from the grab,
 // then the shapes), then copies those areas of the back buffer to target, so the window never shows a half-drawn

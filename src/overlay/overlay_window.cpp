@@ -31,10 +31,10 @@ OverlayEnv make_env(const OverlayState* state) {
         .ctrl_down = [] { return key_down_now(VK_CONTROL); },
         .child_at = [](uintptr_t window, OverlayPoint p) { return child_window_at(window, p.x, p.y); },
         .text_extent =
-            [state](std::string_view text, const TextFont& font) {
+            [state](std::string_view text, const OverlayFont& font) {
                 const OwnedFont gdi_font = create_overlay_font(font);
                 const SIZE size = gdi_text_extent(state->back_dc.dc(), gdi_font.get(), text);
-                return TextExtent{size.cx, size.cy};
+                return OverlayTextExtent{size.cx, size.cy};
             },
     };
 }

@@ -119,8 +119,8 @@ VideoPanelScene layout_video_panel(VideoPanelModel& model, int32_t width, int32_
     const int32_t stop_right = model.discard_rect.left - px(6);
     model.stop_rect = {stop_right - px(96), model.discard_rect.top, stop_right, model.discard_rect.bottom};
 
-    const TextFont ui_font{.icon = false, .height_px = px(14), .weight = 600};
-    const TextFont icon_font{.icon = true, .height_px = px(16), .weight = 400};
+    const OverlayFont ui_font{.icon = false, .height_px = px(14), .weight = 600};
+    const OverlayFont icon_font{.icon = true, .height_px = px(16), .weight = 400};
     scene.status = {.rect = {px(14) + px(12) + px(10), 0, model.stop_rect.left - px(6), height},
                     .text = video_status_text(model),
                     .font = ui_font,

@@ -59,7 +59,7 @@ VideoWindowsLayout video_windows_layout(const ScreenRect& rect, float scale, std
 struct CountdownBubble {
     ScreenRect rect;  // a square; drawn as a circle
     std::string text;
-    TextFont font;
+    OverlayFont font;
 };
 inline constexpr Rgb BUBBLE_FILL{24, 26, 30};
 struct VideoFrameScene {

@@ -155,6 +155,7 @@ inline void run_frame(App& app, AppContext& ctx) {
 #include <cstdlib>
 #include <random>
 
+#include "app/documents.h"
 #include "events/events.h"
 #include "settings/settings.h"
 #include "settings/ui_lang.h"

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/documents.h"
+#include "app/window.h"
 #include "app_fixture.h"
 
 TEST(AppFrames, HiddenStartHidesOnTheFirstFrameOnly) {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/ui/palettes.h"
+#include "app/palettes.h"
 #include "app_fixture.h"
 #include "canvas_fixture.h"
 

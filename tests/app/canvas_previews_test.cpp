@@ -96,9 +96,9 @@ TEST(PreviewFingerprint, ChangesExactlyWithTheLook) {
 }
 
 TEST(BlurCut, OutwardToWholePixelsAndIntoTheImage) {
-    EXPECT_EQ(blur_cut({10.4f, 10.6f, 30.5f, 20.2f}, 100, 100), (PixelRect{10, 10, 31, 21}));
-    EXPECT_EQ(blur_cut({30.5f, 20.2f, 10.4f, 10.6f}, 100, 100), (PixelRect{10, 10, 31, 21}));
-    EXPECT_EQ(blur_cut({-5, -5, 200, 30}, 100, 50), (PixelRect{0, 0, 100, 30}));
+    EXPECT_EQ(blur_cut({10.4f, 10.6f, 30.5f, 20.2f}, 100, 100), (BlurCut{10, 10, 31, 21}));
+    EXPECT_EQ(blur_cut({30.5f, 20.2f, 10.4f, 10.6f}, 100, 100), (BlurCut{10, 10, 31, 21}));
+    EXPECT_EQ(blur_cut({-5, -5, 200, 30}, 100, 50), (BlurCut{0, 0, 100, 30}));
     EXPECT_EQ(blur_cut({120, 10, 150, 20}, 100, 50), std::nullopt);
     EXPECT_EQ(blur_cut({10, 10, 10, 20}, 100, 50), std::nullopt);
 }

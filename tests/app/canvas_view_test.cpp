@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "app/canvas.h"
+#include "app/documents.h"
 #include "canvas_fixture.h"
 
 namespace {

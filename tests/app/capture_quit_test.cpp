@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/window.h"
 #include "app_fixture.h"
 
 namespace {

@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "app/commands.h"
 #include "app/document_rules.h"
+#include "app/documents.h"
 #include "docs_fixture.h"
 #include "images/png.h"
 
@@ -25,7 +27,7 @@ TEST(CropBounds, RoundsAndClampsToAtLeastOnePixel) {
     struct Case {
         const char* name;
         FRect frame;
-        PixelRect expected;
+        CropBounds expected;
     };
     const Case cases[] = {
         {"halves away from zero", {10.4f, 20.5f, 100.5f, 50.2f}, {10, 21, 101, 50}},

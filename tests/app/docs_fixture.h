@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/documents.h"
 #include "app_fixture.h"
 #include "settings/ui_lang.h"
 

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "annotation/annotation_file.h"
+#include "app/documents.h"
 #include "docs_fixture.h"
 #include "history/history.h"
 #include "images/image_files.h"

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "app/commands.h"
+#include "app/documents.h"
+#include "app/undo.h"
 #include "docs_fixture.h"
 #include "events/events.h"
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/documents.h"
 
 inline SharedBitmap solid_bitmap(uint32_t width, uint32_t height, Color c) {
     auto image = std::make_shared<RgbaBitmap>();

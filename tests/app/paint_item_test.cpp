@@ -253,9 +253,9 @@ TEST_F(PaintTest, ImageShowsItsCropOrAGreyPlaceholder) {
 TEST_F(PaintTest, WithTheCanvasViewTheImagePositionIgnoresPanWhenCentred) {
     app.canvas_rect = FRect{0, 0, 1000, 800};
     std::vector<Shape> first, second;
-    paint_item(app, test_item(Cover{{0, 0, 10, 10}}), first);
+    paint_item(app, canvas_view(app), test_item(Cover{{0, 0, 10, 10}}), first);
     app.pan = {120, -40};
-    paint_item(app, test_item(Cover{{0, 0, 10, 10}}), second);
+    paint_item(app, canvas_view(app), test_item(Cover{{0, 0, 10, 10}}), second);
     expect_point(std::get<shape::RectFill>(first[0]).min, {400, 350});
     expect_point(std::get<shape::RectFill>(second[0]).min, {400, 350});
 }

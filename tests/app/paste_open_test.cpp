@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "app/commands.h"
 #include "app/document_rules.h"
 #include "docs_fixture.h"
 #include "history/history.h"

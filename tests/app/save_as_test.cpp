@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/commands.h"
 #include "app/document_rules.h"
 #include "docs_fixture.h"
 #include "images/image_files.h"

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "app/commands.h"
+#include "app/documents.h"
 #include "docs_fixture.h"
 
 namespace {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
+#include "app/documents.h"
+#include "app/undo.h"
 #include "app_fixture.h"
 #include "model_fixture.h"
 

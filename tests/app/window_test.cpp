@@ -7,6 +7,7 @@
 #include "app/fonts.h"
 #include "app/ui/main_menu.h"
 #include "app/ui/welcome.h"
+#include "app/window.h"
 #include "app_fixture.h"
 #include "images/png.h"
 

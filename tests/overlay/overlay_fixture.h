@@ -42,8 +42,8 @@ struct FakeSystem {
                 return std::nullopt;
             },
             .text_extent =
-                [](std::string_view text, const TextFont&) {
-                    return TextExtent{7 * static_cast<int32_t>(text.size()), 16};
+                [](std::string_view text, const OverlayFont&) {
+                    return OverlayTextExtent{7 * static_cast<int32_t>(text.size()), 16};
                 },
         };
     }

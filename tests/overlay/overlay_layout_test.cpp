@@ -55,7 +55,7 @@ TEST_P(ToolbarButtons, ByModeAndLanguage) {
     std::vector<std::string> labels;
     std::vector<OverlayResult> results;
     std::vector<bool> primary;
-    for (const ToolbarButton& b : model.toolbar) {
+    for (const OverlayButton& b : model.toolbar) {
         labels.push_back(b.label);
         results.push_back(b.result);
         primary.push_back(b.primary);
@@ -176,7 +176,7 @@ TEST_F(Layout, HoveringShowsThickBorderSizeAndHint) {
     EXPECT_EQ(scene.size_text->text, "400 × 400");
     // "400 × 400" is 10 bytes: 70 + 16 by 16 + 8, its bottom 6 above the rectangle.
     EXPECT_EQ(scene.size_box->rect, (ScreenRect{100, 170, 186, 194}));
-    EXPECT_EQ(scene.size_text->font, (TextFont{.height_px = 13, .weight = 600}));
+    EXPECT_EQ(scene.size_text->font, (OverlayFont{.height_px = 13, .weight = 600}));
     ASSERT_TRUE(scene.hint_text && scene.hint_box);
     EXPECT_EQ(scene.hint_text->text, overlay_hint_text(CaptureMode::Screenshot));
     const int32_t hint_w = 7 * static_cast<int32_t>(scene.hint_text->text.size()) + 32;

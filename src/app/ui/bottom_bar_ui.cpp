@@ -6,6 +6,8 @@
 #include <cfloat>
 #include <cmath>
 
+#include "app/documents.h"
+#include "app/fonts.h"
 #include "app/ui/page_widgets.h"
 #include "settings/hotkey_names.h"
 #include "settings/ui_lang.h"

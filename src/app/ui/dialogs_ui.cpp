@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/fonts.h"
 #include "app/ui/page_widgets.h"
 #include "app/ui/panels.h"
 #include "app/ui/settings_page.h"

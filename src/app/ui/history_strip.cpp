@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <chrono>
 
+#include "app/commands.h"
+#include "app/documents.h"
+#include "app/persist.h"
 #include "history/history.h"
 #include "history/thumbnail.h"
 #include "images/image_files.h"

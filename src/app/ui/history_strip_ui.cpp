@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "app/fonts.h"
 #include "app/ui/page_widgets.h"
 #include "history/history.h"
 #include "history/thumbnail.h"

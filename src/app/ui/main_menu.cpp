@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "app/commands.h"
+#include "app/window.h"
 #include "history/history.h"
 #include "settings/hotkey_names.h"
 #include "settings/ui_lang.h"

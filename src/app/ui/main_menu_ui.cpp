@@ -4,6 +4,7 @@
 
 #include <system_error>
 
+#include "app/fonts.h"
 #include "app/ui/language_menu.h"
 #include "app/ui/page_widgets.h"
 #include "history/history.h"
@@ -14,7 +15,7 @@ namespace {
 
 constexpr float MENU_MIN_WIDTH_PT = 260;
 
-// Rows 8 and 9 share one enable condition and are dimmed together.
+// Copy and "Save as" both need an open image: they share one enable condition and are dimmed together.
 bool image_submenu(bool image_open, const App& app, std::optional<MenuAction>& chosen) {
     ImGui::BeginDisabled(!image_open);
     for (const MenuRow& row : MENU_ROWS) {

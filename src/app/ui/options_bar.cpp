@@ -3,18 +3,18 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <limits>
 #include <type_traits>
 #include <variant>
 
 #include "app/canvas_crop.h"
+#include "app/commands.h"
+#include "app/documents.h"
+#include "app/undo.h"
 #include "settings/ui_lang.h"
 
 namespace {
-
-std::atomic<SystemDpiSource> DPI_SOURCE{nullptr};
 
 constexpr float DRAG_BOX_WIDTH_PT = 62;
 constexpr float SLIDER_WIDTH_PT = 120;
@@ -288,14 +288,6 @@ void forget_option_drag(App& app) { app.option_drag_item.reset(); }
 
 void settle_option_drag(App& app, bool button_held) {
     if (!button_held || app.option_drag_item != app.selected) app.option_drag_item.reset();
-}
-
-void set_system_dpi_source(SystemDpiSource source) { DPI_SOURCE.store(source); }
-
-uint32_t system_dpi() {
-    const SystemDpiSource source = DPI_SOURCE.load();
-    const uint32_t dpi = source ? source() : 96;
-    return dpi ? dpi : 96;
 }
 
 void options_bar_ui(Row& row, App& app, AppContext& ctx) {

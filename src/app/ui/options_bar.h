@@ -8,7 +8,8 @@
 #include <string_view>
 
 #include "app/app.h"
-#include "app/ui/palettes.h"
+#include "app/palettes.h"
+#include "app/system_dpi.h"
 #include "app/ui/widgets.h"
 
 // The tool whose options show: Crop always while cropping, else the selected item's kind (none for a pasted
@@ -71,11 +72,6 @@ void edit_selected_item(App& app, const AppContext& ctx, const OptionChange& cha
 void forget_option_drag(App& app);
 // Every frame: a drag ends when no button is held, and belongs to the item that is selected.
 void settle_option_drag(App& app, bool button_held);
-
-// The system DPI, read every frame; the Windows adapter installs GetDpiForSystem, elsewhere it is 96.
-using SystemDpiSource = uint32_t (*)();
-void set_system_dpi_source(SystemDpiSource source);
-uint32_t system_dpi();
 
 // Adds the effective tool's options (after a separator) to the row; nothing at all when there is no effective tool.
 void options_bar_ui(Row& row, App& app, AppContext& ctx);

@@ -1,3 +1,4 @@
+#include "app/fonts.h"
 #include "app/ui/page_widgets.h"
 
 #include <imgui_internal.h>

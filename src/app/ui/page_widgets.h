@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/fonts.h"
 #include "app/ui/widgets.h"
 
 // A text in one family, size and colour.

@@ -1,8 +1,7 @@
-// The top panel's entry, and the key hand-over every panel and dialog uses.
+// The key hand-over every panel and dialog uses.
 #include <algorithm>
 
 #include "app/ui/panels.h"
-#include "app/ui/top_panel.h"
 
 bool take_key_press(AppContext& ctx, uint32_t vk) {
     auto& keys = ctx.input.key_presses;
@@ -11,5 +10,3 @@ bool take_key_press(AppContext& ctx, uint32_t vk) {
     keys.erase(found);
     return true;
 }
-
-void top_panel_ui(App& app, AppContext& ctx) { top_panel_content(app, ctx); }

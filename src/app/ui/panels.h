@@ -1,19 +1,11 @@
 #pragma once
-// The contents of the main window's panels and dialogs, drawn by the window driver (window.cpp) into the region
-// it prepared. A dialog's content only sets close (its OK or Done button, or its key); the driver then clears the
-// App field that keeps it open.
-#include <string>
+// What every panel and dialog of the main window shares. The panels themselves stand in their own headers
+// (top_panel.h, bottom_bar.h, history_strip.h, welcome.h, dialogs.h); the window driver (window_driver.cpp) draws
+// them into the regions it prepared. A dialog's content only sets close (its OK or Done button, or its key); the
+// driver then clears the App field that keeps it open.
+#include <cstdint>
 
-#include "app/app.h"
-
-void top_panel_ui(App& app, AppContext& ctx);
-void bottom_panel_ui(App& app, AppContext& ctx);
-void history_strip_ui(App& app, AppContext& ctx);
-void central_panel_ui(App& app, AppContext& ctx);
-
-void error_modal_content(App& app, AppContext& ctx, const std::string& message, bool& close);
-void about_modal_content(App& app, AppContext& ctx, bool& close);
-void settings_modal_content(App& app, AppContext& ctx, bool& close);
+#include "app/app_context.h"
 
 // Removes the first press of the virtual key from this frame's key presses and says whether there was one: a key
 // a dialog acts on belongs to it and does not reach the shortcuts too.

@@ -7,6 +7,7 @@
 #include <functional>
 #include <system_error>
 
+#include "app/fonts.h"
 #include "app/ui/page_widgets.h"
 #include "app/ui/panels.h"
 #include "hook/hook_mode.h"

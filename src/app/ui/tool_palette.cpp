@@ -1,5 +1,7 @@
 #include "app/ui/tool_palette.h"
 
+#include "app/commands.h"
+#include "app/fonts.h"
 #include "app/ui/cover_icon.h"
 #include "settings/ui_lang.h"
 

@@ -2,7 +2,9 @@
 
 #include <array>
 
+#include "app/commands.h"
 #include "app/ui/options_bar.h"
+#include "app/undo.h"
 #include "settings/ui_lang.h"
 
 namespace {

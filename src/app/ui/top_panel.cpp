@@ -4,10 +4,13 @@
 #include <cmath>
 #include <string>
 
+#include "app/commands.h"
+#include "app/fonts.h"
 #include "app/ui/main_menu.h"
 #include "app/ui/options_bar.h"
 #include "app/ui/tool_row.h"
 #include "app/ui/toolbar.h"
+#include "app/window.h"
 #include "settings/hotkey_names.h"
 #include "settings/ui_lang.h"
 

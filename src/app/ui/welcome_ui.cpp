@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <optional>
 
-#include "app/ui/page_widgets.h"
 #include "app/canvas.h"
+#include "app/commands.h"
+#include "app/fonts.h"
+#include "app/ui/page_widgets.h"
 #include "app/ui/panels.h"
+#include "app/window.h"
 #include "settings/hotkey_names.h"
 #include "settings/ui_lang.h"
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/fonts.h"
 #include "settings/hotkey_names.h"
 
 namespace {

@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/ui/colors.h"
+#include "app/colors.h"
+#include "app/fonts.h"
 
 inline constexpr ImU32 WHITE = IM_COL32(255, 255, 255, 255);
 inline constexpr ImU32 MUTED_TEXT = IM_COL32(107, 112, 121, 255);

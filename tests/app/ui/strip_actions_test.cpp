@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "../app_fixture.h"
+#include "app/documents.h"
 #include "app/ui/history_strip.h"
+#include "app/undo.h"
 #include "history/history.h"
 #include "images/stored_images.h"
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/fonts.h"
 #include "ui_fixture.h"
 
 TEST(Widgets, FillTemplate) {

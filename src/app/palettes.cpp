@@ -1,4 +1,4 @@
-#include "app/ui/palettes.h"
+#include "app/palettes.h"
 
 std::span<const PaletteColor> palette_colors(PaletteKind kind) {
     switch (kind) {

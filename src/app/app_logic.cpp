@@ -1,5 +1,5 @@
-#include "app/app.h"
-
+// Building the App before the first frame, and its work at the start of every frame: the events of the background
+// side, the settings synchronisation and the autosave.
 #include <imgui.h>
 
 #include <filesystem>
@@ -7,7 +7,11 @@
 #include <utility>
 #include <variant>
 
+#include "app/app.h"
+#include "app/documents.h"
 #include "app/fonts.h"
+#include "app/persist.h"
+#include "app/window.h"
 #include "events/events.h"
 #include "history/history.h"
 #include "images/stored_images.h"
@@ -67,7 +71,10 @@ void synchronise_settings(App& app, AppContext& ctx) {
             open_id = app.document->history_id;
         // A write still queued for the open entry would bring back files the pruning removes.
         (void)wait_for_entry_writes(app, std::chrono::seconds(1));
-        prune_history_if_allowed(app.settings.history_max);
+        // Only a user's edit of history_max gets here (the working copy differs from the global one only by the
+        // user's changes), so unlike the capture worker's pruning this one is always the user's wish, also while
+        // the settings in force are defaults that replaced an unreadable file.
+        prune_history(app.settings.history_max);
         app.history_ids = list_history_ids();
         if (open_id && !history_image_exists(*open_id)) app.document->history_id.reset();
     }
@@ -158,11 +165,6 @@ void handle_event(App& app, AppContext& ctx, Event& event) {
         },
         event);
 }
-
-// Only a user's edit of history_max gets here (the working copy differs from the global one only by the user's
-// changes), so unlike the capture worker's pruning this one is always the user's wish, also while the settings in
-// force are defaults that replaced an unreadable file.
-void prune_history_if_allowed(uint64_t n) { prune_history(n); }
 
 void App::logic(AppContext& ctx) {
     PIXELS_PER_POINT = ctx.input.pixels_per_point;

@@ -1,4 +1,4 @@
-#include "app/ui/palettes.h"
+#include "app/palettes.h"
 
 #include <gtest/gtest.h>
 
