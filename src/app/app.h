@@ -88,7 +88,7 @@ struct App {
     // Settings and dialogs.
     Settings settings;
     std::optional<uint8_t> recording_hotkey;  // slot: 0 screenshot, 1 scrolling, 2 video
-    std::string hotkey_notice;  // why the last recorded chord was refused; shown on the settings page
+    std::string hotkey_notice;                // why the last recorded chord was refused; shown on the settings page
     bool settings_open = false;
     bool about_open = false;
     bool autostart = false;

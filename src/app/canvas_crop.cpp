@@ -26,7 +26,6 @@ float moved_start(float start, float delta, float extent, float image_extent) {
     return std::fmin(std::fmax(start + delta, lo), hi);
 }
 
-
 }  // namespace
 
 std::array<uint32_t, 2> crop_result_size(const FRect& frame, uint32_t image_width, uint32_t image_height) {
@@ -106,8 +105,8 @@ CropOverlay crop_overlay(const FRect& frame, const ViewTransform& view, float w,
     out.frame = FRect{f0.x, f0.y, f1.x, f1.y};
     const std::array<Handle, 8> handles = crop_handles(f);
     for (size_t i = 0; i < handles.size(); ++i) out.handles[i] = view.to_screen(handles[i].pos);
-    const auto [kept_w, kept_h] = crop_result_size(f, static_cast<uint32_t>(std::fmax(w, 0.0f)),
-                                                   static_cast<uint32_t>(std::fmax(h, 0.0f)));
+    const auto [kept_w, kept_h] =
+        crop_result_size(f, static_cast<uint32_t>(std::fmax(w, 0.0f)), static_cast<uint32_t>(std::fmax(h, 0.0f)));
     out.label = std::to_string(kept_w) + " \xC3\x97 " + std::to_string(kept_h);
     return out;
 }

@@ -107,13 +107,15 @@ void remove_leftover_temporary_files(const fs::path& folder, std::initializer_li
 std::string file_error_text(const std::error_code& error) {
     switch (file_fault(error)) {
         case FileFault::NotFound:
-            return std::string(tr("Die Datei oder der Ordner wurde nicht gefunden.", "The file or folder was not found."));
+            return std::string(
+                tr("Die Datei oder der Ordner wurde nicht gefunden.", "The file or folder was not found."));
         case FileFault::AccessDenied: return std::string(tr("Zugriff verweigert.", "Access is denied."));
         case FileFault::InUse:
-            return std::string(tr("Die Datei wird von einem anderen Programm verwendet.",
-                                  "The file is in use by another program."));
+            return std::string(
+                tr("Die Datei wird von einem anderen Programm verwendet.", "The file is in use by another program."));
         case FileFault::DiskFull:
-            return std::string(tr("Auf dem Datenträger ist nicht genug Platz.", "There is not enough space on the disk."));
+            return std::string(
+                tr("Auf dem Datenträger ist nicht genug Platz.", "There is not enough space on the disk."));
         case FileFault::Other: break;
     }
     return system_file_error_text(error);

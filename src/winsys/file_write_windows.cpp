@@ -140,8 +140,8 @@ std::string system_error_text(DWORD code) {
     // language, then the system's.
     const DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
     const DWORD interface_language = MAKELANGID(ui_is_english() ? LANG_ENGLISH : LANG_GERMAN, SUBLANG_NEUTRAL);
-    DWORD length = FormatMessageW(flags, nullptr, code, interface_language, reinterpret_cast<wchar_t*>(&text), 0,
-                                  nullptr);
+    DWORD length =
+        FormatMessageW(flags, nullptr, code, interface_language, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     if (length == 0) {
         LocalFree(text);
         text = nullptr;

@@ -284,8 +284,8 @@ TEST_F(CanvasInApp, TheCropLabelsGiveTheSizeTheCropMakes) {
     const std::string canvas_label = crop_overlay(*app->crop_frame, view_transform(*app), 400, 300).label;
     ctx.input.key_presses = {0x0D};
     frame();
-    const std::string made = std::to_string(app->document->image->width) + " \xC3\x97 " +
-                             std::to_string(app->document->image->height);
+    const std::string made =
+        std::to_string(app->document->image->width) + " \xC3\x97 " + std::to_string(app->document->image->height);
     EXPECT_NE(app->document->image->width, 400u);
     EXPECT_EQ(canvas_label, made);
     EXPECT_EQ(bar_label, made + " px");

@@ -45,8 +45,8 @@ TEST(SaveDialogModel, NameWithoutExtensionTakesTheChosenTypes) {
         {"/d/Bericht", 1, "/d/Bericht.jpg"},  // JPEG: its first extension
         {"/d/Bericht", 2, "/d/Bericht.bmp"},
         {"/d/Bericht", 3, "/d/Bericht.webp"},
-        {"/d/Bericht", 9, "/d/Bericht.png"},  // a type the dialog should not have
-        {"/d/Bild.JPG", 3, "/d/Bild.JPG"},    // a typed extension decides the format
+        {"/d/Bericht", 9, "/d/Bericht.png"},      // a type the dialog should not have
+        {"/d/Bild.JPG", 3, "/d/Bild.JPG"},        // a typed extension decides the format
         {"/d/Bericht 2.0", 1, "/d/Bericht 2.0"},  // extension "0": saving it fails with the format error
         {"/d/.png", 0, "/d/.png.png"},            // a leading dot starts no extension
         {"/d/a.b.png", 1, "/d/a.b.png"},

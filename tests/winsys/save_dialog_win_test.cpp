@@ -65,9 +65,7 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE OnTypeChange(IFileDialog*) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE OnOverwrite(IFileDialog*, IShellItem*, FDE_OVERWRITE_RESPONSE*) override {
-        return S_OK;
-    }
+    HRESULT STDMETHODCALLTYPE OnOverwrite(IFileDialog*, IShellItem*, FDE_OVERWRITE_RESPONSE*) override { return S_OK; }
     std::atomic<bool> done{false};
 
 private:
@@ -91,8 +89,8 @@ TEST(SaveDialog, ANameWithoutExtensionTakesTheChosenTypes) {
     for (const Case& c : {Case{1, ".png"}, Case{2, ".jpg"}, Case{4, ".webp"}}) {
         SCOPED_TRACE(c.extension);
         ComRef<IFileSaveDialog> dialog;
-        ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER,
-                                               IID_PPV_ARGS(dialog.out()))));
+        ASSERT_TRUE(SUCCEEDED(
+            CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(dialog.out()))));
         configure_save_dialog(*dialog.ptr, "shot", folder);
         ASSERT_TRUE(SUCCEEDED(dialog->SetFileName(L"shot")));  // typed over the proposal, without ".png"
         ASSERT_TRUE(SUCCEEDED(dialog->SetFileTypeIndex(c.type)));

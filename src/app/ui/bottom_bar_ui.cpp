@@ -70,7 +70,8 @@ void bottom_bar(App& app, float left, float right, float top, float height) {
     needs.spacing = row.spacing;
     needs.status =
         app.status.empty() ? 0 : text_width(styled_text(app.status, FontFamily::Proportional, 12, MUTED_TEXT));
-    const RichLabel title = doc ? styled_text(document_title(*doc), FontFamily::Proportional, 12.5f, TEXT_COLOR) : RichLabel{};
+    const RichLabel title =
+        doc ? styled_text(document_title(*doc), FontFamily::Proportional, 12.5f, TEXT_COLOR) : RichLabel{};
     if (doc) {
         needs.title = std::max(text_width(title), 1.0f);
         needs.size = text_width(styled_text(size_text, FontFamily::Proportional, 12, MUTED_TEXT));
