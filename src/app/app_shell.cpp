@@ -2,6 +2,7 @@
 
 // Before <windows.h>: GDI's Ellipse function would hide the item kind of that name.
 #include "app/app.h"
+#include "app/documents.h"
 #include "app/fonts.h"
 #include "app/system_dpi.h"
 
