@@ -314,6 +314,9 @@ TEST(Interface, ChoosingDeutschInTheLanguageMenuIsSavedAndShown) {
     (void)grab_client(window, "welcome-de");
 }
 
+// Below the top panel (44 points high) and the line along its lower edge.
+constexpr LONG TOP_PANEL_END = 46;
+
 TEST(Interface, ChangeRecordsANewScreenshotShortcutThatThenOpensTheOverlay) {
     TempDirs dirs;
     Launched app = launch({L"--settings"}, dirs);
@@ -324,9 +327,9 @@ TEST(Interface, ChangeRecordsANewScreenshotShortcutThatThenOpensTheOverlay) {
     ASSERT_TRUE(page);
     const auto at = [&](LONG x, LONG y) { return &page->pixels[(size_t(y) * page->width + size_t(x)) * 4]; };
     // The dialog is 520 pt of content and 20 of padding on each side, centred; its top is where the dimmed
-    // backdrop ends along the middle.
+    // backdrop ends along the middle, below the top panel and the line under it.
     const LONG width = LONG(page->width), middle = width / 2;
-    LONG top = 0;
+    LONG top = TOP_PANEL_END;
     while (top + 1 < LONG(page->height) && color_near(at(middle, top), {144, 145, 147}, 8)) ++top;
     const std::array<uint8_t, 3> fill{at(middle, top + 4)[0], at(middle, top + 4)[1], at(middle, top + 4)[2]};
     // Slot 0's Change button starts after the 170 pt name cell and the 190 pt key box, 6 pt apart.
@@ -439,7 +442,7 @@ TEST_P(Pages, ChangeArmsASlotOfTheSettingsPage) {
     ASSERT_TRUE(page);
     const auto at = [&](LONG x, LONG y) { return &page->pixels[(size_t(y) * page->width + size_t(x)) * 4]; };
     const LONG width = LONG(page->width), middle = width / 2;
-    LONG top = 0;
+    LONG top = TOP_PANEL_END;
     while (top + 1 < LONG(page->height) && color_near(at(middle, top), {144, 145, 147}, 8)) ++top;
     const std::array<uint8_t, 3> fill{at(middle, top + 4)[0], at(middle, top + 4)[1], at(middle, top + 4)[2]};
     const LONG change_x = (width - 560) / 2 + 20 + 170 + 6 + 190 + 6 + 6;
