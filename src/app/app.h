@@ -62,6 +62,9 @@ struct App {
     std::optional<uint64_t> option_drag_item;  // the options bar's one undo step per held-button drag
     bool focus_text_edit = false;
     DragState drag;
+    uint32_t canvas_widget_id = 0;  // ImGui's id of the canvas widget: the shortcuts run while it holds the button
+    // The arrow key whose auto-repeat last grew the canvas: its further growth steps share that undo step.
+    std::optional<uint32_t> growing_key;
     Tool tool = Tool::Arrow;
     std::optional<FRect> crop_frame;
 
@@ -89,6 +92,8 @@ struct App {
     Settings settings;
     std::optional<uint8_t> recording_hotkey;  // slot: 0 screenshot, 1 scrolling, 2 video
     std::string hotkey_notice;                // why the last recorded chord was refused; shown on the settings page
+    // The history size being typed or dragged; it becomes history_max (and prunes) only when the edit ends.
+    std::optional<uint64_t> history_max_draft;
     bool settings_open = false;
     bool about_open = false;
     bool autostart = false;
@@ -117,3 +122,5 @@ struct App {
 // Turns one event of the background side (a capture result, a tray command, a recorded hotkey) into the App's
 // state; App::logic runs it for each event of the frame.
 void handle_event(App& app, AppContext& ctx, Event& event);
+// Tells the history's pruning which entry the editor has open, so that no pruning removes it.
+void note_entry_open_in_editor(const App& app);

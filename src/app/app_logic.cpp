@@ -53,35 +53,26 @@ void on_hotkey_recorded(App& app, const event::HotkeyRecorded& recorded) {
     *slots[own] = *recorded.hotkey;
 }
 
-bool history_image_exists(const HistoryId& id) {
-    std::error_code ignored;
-    return std::filesystem::exists(history_png_path(id), ignored);
-}
-
 void synchronise_settings(App& app, AppContext& ctx) {
+    // A history size still being typed when its page went away is the user's last word.
+    if (app.history_max_draft && !app.settings_open)
+        app.settings.history_max = *std::exchange(app.history_max_draft, {});
     const Settings global = get_settings();
     if (settings_eq(global, app.settings)) return;
     if (!same_hotkeys(global, app.settings) && ctx.host.set_hotkeys)
         ctx.host.set_hotkeys(app.settings.hotkey_capture, app.settings.hotkey_scroll, app.settings.hotkey_video);
     if (global.history_max != app.settings.history_max) {
-        // An open entry that the pruning deletes stays open as an unsaved image: later autosaves would write
-        // files that nothing lists or prunes again.
-        std::optional<HistoryId> open_id;
-        if (app.document && app.document->history_id && history_image_exists(*app.document->history_id))
-            open_id = app.document->history_id;
-        // A write still queued for the open entry would bring back files the pruning removes.
-        (void)wait_for_entry_writes(app, std::chrono::seconds(1));
-        // Only a user's edit of history_max gets here (the working copy differs from the global one only by the
-        // user's changes), so unlike the capture worker's pruning this one is always the user's wish, also while
-        // the settings in force are defaults that replaced an unreadable file.
-        prune_history(app.settings.history_max);
+        // A write still queued for an entry open before would bring back files the pruning removes.
+        if (app.writer) app.writer->wait_idle();
+        note_entry_open_in_editor(app);
+        prune_history_by_rule(app.settings.history_max);
         app.history_ids = list_history_ids();
-        if (open_id && !history_image_exists(*open_id)) app.document->history_id.reset();
     }
     set_and_save_settings(settings_clone(app.settings));
 }
 
 void autosave(App& app, AppContext& ctx) {
+    retry_failed_entry_writes(app, ctx);
     if (!app.document || !app.document->dirty || app.editing || !app.drag.is_idle()) return;
     if (ctx.now() - app.document->last_edit > AUTOSAVE_QUIET_S) save_current_item(app, ctx);
     else ctx.repaint(AUTOSAVE_REPAINT);
@@ -166,8 +157,13 @@ void handle_event(App& app, AppContext& ctx, Event& event) {
         event);
 }
 
+void note_entry_open_in_editor(const App& app) {
+    set_entry_open_in_editor(app.document ? app.document->history_id : std::nullopt);
+}
+
 void App::logic(AppContext& ctx) {
     PIXELS_PER_POINT = ctx.input.pixels_per_point;
+    note_entry_open_in_editor(*this);
     if (std::exchange(hide_pending, false) && start_hidden) {
         window_visible = false;
         ctx.command(ViewportCommand{ViewportCommandKind::Visible, 0, 0, false});

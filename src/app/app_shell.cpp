@@ -5,6 +5,7 @@
 #include "app/documents.h"
 #include "app/fonts.h"
 #include "app/system_dpi.h"
+#include "app/ui/panels.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -18,6 +19,7 @@
 #include <utility>
 
 #include "capture/capture_worker_thread.h"
+#include "events/exit_hold.h"
 #include "hook/hook_mode.h"
 #include "hook/hotkeys.h"
 #include "images/png.h"
@@ -126,7 +128,7 @@ AppHost windows_host(ShellContext& shell) {
     };
     host.exit_process_after = [](std::chrono::milliseconds delay) {
         run_detached([delay] {
-            std::this_thread::sleep_for(delay);
+            sleep_then_wait_for_exit_holds(delay);
             ExitProcess(0);
         });
     };
@@ -163,21 +165,11 @@ struct AppShell final : ShellApp {
     }
     void logic(ShellContext& shell) override {
         ctx.input = shell_input(shell);
-        try {
-            app->logic(ctx);
-        } catch (const std::bad_alloc&) {
-            app->status = out_of_memory_text();
-        }
+        run_logic_guarded(*app, ctx);
     }
     void ui(ShellContext& shell) override {
         ctx.cursor.reset();
-        try {
-            app->ui(ctx);
-        } catch (const std::bad_alloc&) {
-            // The frame was cut off inside some window: close what it left open so ImGui can end the frame.
-            ImGui::ErrorCheckEndFrameRecover(nullptr);
-            app->status = out_of_memory_text();
-        }
+        run_ui_guarded(*app, ctx);
         shell_set_cursor(shell, ctx.cursor);
         for (const ViewportCommand& command : ctx.commands) shell_command(shell, command);
         ctx.commands.clear();

@@ -48,15 +48,15 @@ bool touches(const FRect& a, const FRect& b) {
 
 // What the adapter remembers of the widget between frames, in ImGui's own storage of the window.
 struct WidgetMemory {
-    ImGuiID dragging, button, double_pending, editor_had_focus, caret_to_end;
+    ImGuiID dragging, button, double_pending, editor_had_focus, typing_at_press, caret_to_end;
 };
 
 WidgetMemory memory_ids(ImGuiID widget) {
-    return {ImHashStr("dragging", 0, widget), ImHashStr("button", 0, widget), ImHashStr("double", 0, widget),
-            ImHashStr("editor-focus", 0, widget), ImHashStr("caret-to-end", 0, widget)};
+    return {ImHashStr("dragging", 0, widget),     ImHashStr("button", 0, widget), ImHashStr("double", 0, widget),
+            ImHashStr("editor-focus", 0, widget), ImHashStr("typing", 0, widget), ImHashStr("caret-to-end", 0, widget)};
 }
 
-PointerFacts pointer_facts(ImGuiID widget, bool pressed, const FRect& rect) {
+PointerFacts pointer_facts(ImGuiID widget, bool pressed, const FRect& rect, bool typing) {
     const ImGuiIO& io = ImGui::GetIO();
     ImGuiStorage* storage = ImGui::GetStateStorage();
     const WidgetMemory keys = memory_ids(widget);
@@ -78,6 +78,7 @@ PointerFacts pointer_facts(ImGuiID widget, bool pressed, const FRect& rect) {
         const int button = GImGui->ActiveIdMouseButton;
         storage->SetInt(keys.button, button);
         storage->SetBool(keys.double_pending, button == ImGuiMouseButton_Left && io.MouseDoubleClicked[0]);
+        storage->SetBool(keys.typing_at_press, typing);
     }
     const int button = storage->GetInt(keys.button, ImGuiMouseButton_Left);
     const bool was_dragging = storage->GetBool(keys.dragging);
@@ -92,6 +93,7 @@ PointerFacts pointer_facts(ImGuiID widget, bool pressed, const FRect& rect) {
     // ImGui reports a button pressed on its release even after a drag.
     facts.clicked = pressed && !was_dragging && button == ImGuiMouseButton_Left;
     facts.double_clicked = facts.clicked && storage->GetBool(keys.double_pending);
+    facts.pressed_while_typing = (active || pressed) && storage->GetBool(keys.typing_at_press);
     storage->SetBool(keys.dragging, dragging);
     if (!active) storage->SetBool(keys.double_pending, false);
     return facts;
@@ -401,8 +403,9 @@ void canvas_ui(App& app, AppContext& ctx) {
     const bool pressed = ImGui::InvisibleButton("##canvas", widget_size,
                                                 ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonMiddle);
     const ImGuiID widget_id = ImGui::GetItemID();
+    app.canvas_widget_id = widget_id;
     ImGui::SetItemUsingMouseWheel();
-    const PointerFacts facts = pointer_facts(widget_id, pressed, widget);
+    const PointerFacts facts = pointer_facts(widget_id, pressed, widget, app.editing.has_value());
 
     const auto [w, h] = image_size(app);
     if (app.fit_request) app.zoom = fit_zoom(app.canvas_rect, w, h, PIXELS_PER_POINT);

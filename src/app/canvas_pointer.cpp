@@ -205,7 +205,8 @@ void click(App& app, AppContext& ctx, const PointerFacts& facts, const ViewTrans
         case Tool::Callout: text_tool_click(app, ctx, q, view.pick_unit()); return;
         default: break;
     }
-    if (app.editing) {
+    // The press already ended the edit (the text field lost the focus to the canvas): this click only ends it.
+    if (app.editing || facts.pressed_while_typing) {
         end_text_edit(app);
         return;
     }
@@ -322,6 +323,11 @@ BoxHandleDrag drag_box_handle(const Box& box, uint8_t handle, Point p) {
     const uint8_t code =
         left ? (top ? HANDLE_TOP_LEFT : HANDLE_BOTTOM_LEFT) : (top ? HANDLE_TOP_RIGHT : HANDLE_BOTTOM_RIGHT);
     return {moved, code};
+}
+
+void cancel_pointer_drag(App& app, AppContext& ctx) {
+    if (app.drag.drawing()) app.drag = DragState{};
+    else release(app, ctx, view_transform(app).scale);
 }
 
 void canvas_pointer(App& app, AppContext& ctx, const PointerFacts& facts) {

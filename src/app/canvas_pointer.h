@@ -24,11 +24,15 @@ struct PointerFacts {
     bool middle_down = false;
     bool dragged_by_middle = false;
     bool shift = false;
+    bool pressed_while_typing = false;  // the press of this click ended a text edit
 };
 
 // The pointer's part of a canvas frame, after the painting and the cursor: press, drag, release, click and
 // double-click, in that order.
 void canvas_pointer(App& app, AppContext& ctx, const PointerFacts& facts);
+// The pointer interaction in progress ends where it is, as at a release, except that an item being drawn is
+// dropped (Escape).
+void cancel_pointer_drag(App& app, AppContext& ctx);
 
 // ---- The tools' rules, each by itself -------------------------------------------------------------------------
 

@@ -5,13 +5,14 @@
 #include "app/documents.h"
 #include "app/persist.h"
 #include "app/window.h"
+#include "events/exit_hold.h"
 
 namespace {
 
 // The window needs this long to be gone from the screen before the capture grabs it.
 constexpr auto HIDE_BEFORE_CAPTURE = std::chrono::milliseconds(280);
-// The tray's own watchdog ends the process 3 s after its Quit: the waiting here stays below it, so that watchdog
-// remains the last resort and never cuts a write this waited for.
+// For the capture results and a recording; the tray's own watchdog ends the process 3 s after its Quit, and this
+// stays below it. The open entry's writes are not bounded: they hold the exit (exit_hold.h), watchdogs included.
 constexpr auto QUIT_WAIT_BUDGET = std::chrono::milliseconds(2500);
 constexpr auto EXIT_WATCHDOG = std::chrono::milliseconds(800);
 
@@ -31,15 +32,26 @@ void start_capture(App& app, AppContext& ctx, TrayCommand command) {
 
 void quit(App& app, AppContext& ctx) {
     if (app.quitting) return;
-    end_text_edit(app);
-    save_current_item(app, ctx);
+    {
+        // Held from the first hand-over to the last write, so that no watchdog ends the process in a gap between
+        // two of them.
+        const ExitHold writing;
+        end_text_edit(app);
+        save_current_item(app, ctx);
+        // However slow the disk: an edit cut off here is lost for good. A failed write gets one more try.
+        if (app.writer) {
+            app.writer->wait_idle();
+            collect_written_thumbnails(app, ctx);
+            save_current_item(app, ctx);
+            app.writer->wait_idle();
+        }
+    }
     const auto deadline = std::chrono::steady_clock::now() + QUIT_WAIT_BUDGET;
     const auto left = [&] {
         return std::max(
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()),
             std::chrono::milliseconds(0));
     };
-    (void)wait_for_entry_writes(app, left());
     if (ctx.host.wait_for_capture_results) (void)ctx.host.wait_for_capture_results(left());
     if (ctx.host.stop_recording_and_wait) (void)ctx.host.stop_recording_and_wait(left());
     set_and_save_settings(settings_clone(app.settings));

@@ -94,6 +94,8 @@ void open_document(App& app, AppContext& ctx, std::optional<HistoryId> id, std::
     fit_to_window(app);
     // What the status told was about the document that was open ("Cropped to …"), not about this one.
     app.status.clear();
+    // At once, not with the next frame: a capture worker may prune in between.
+    note_entry_open_in_editor(app);
 }
 
 std::string document_title(const Document& doc) {
@@ -173,6 +175,9 @@ void fit_to_window(App& app) {
 
 void open_history_item(App& app, AppContext& ctx, const HistoryId& id) {
     if (app.document && app.document->history_id == id) return;
+    // A write of it may still be queued from when it was last open: its files would show an older state, and the
+    // next autosave would write that back over the newest one.
+    settle_entry_writes(app, ctx, id);
     SharedBitmap image;
     try {
         if (std::optional<RgbaBitmap> loaded = load_history_image(id))

@@ -8,11 +8,14 @@
 
 #include "annotation/annotation_file.h"
 #include "app/app.h"
+#include "app/document_rules.h"
 #include "history/history.h"
 #include "history/thumbnail.h"
 #include "images/file_replace.h"
 #include "images/png.h"
 #include "render/render_items.h"
+#include "settings/file_write.h"
+#include "settings/ui_lang.h"
 
 namespace fs = std::filesystem;
 
@@ -21,11 +24,39 @@ namespace {
 // One stage of an entry's write; whatever it throws (a full disk is an error result, memory may run out) must not
 // stop the stages after it.
 template <class F>
-void attempt(F&& stage) {
+bool attempt(F&& stage) {
     try {
         stage();
+        return true;
     } catch (...) {
+        return false;
     }
+}
+
+constexpr double RETRY_QUIET_S = 1.0;
+
+std::string write_failed_text(const std::string& cause) {
+    std::string text(tr("Die Änderungen konnten nicht im Verlauf gespeichert werden, neuer Versuch folgt:",
+                        "The changes could not be saved to the history; trying again:"));
+    if (!cause.empty()) text += " " + cause;
+    return text;
+}
+
+// The entry stays unsaved until the writer says it is on disk: the open one is marked dirty again, so the
+// autosave writes its newest state a quiet second later; one no longer open has only the failed job, which is
+// written again unless a newer job of the entry was handed over since.
+void on_write_failed(App& app, AppContext& ctx, EntryWritten& written) {
+    EntryWriter& writer = *app.writer;
+    writer.failure_status = write_failed_text(written.error);
+    app.status = writer.failure_status;
+    if (app.document && app.document->history_id == written.id) {
+        app.document->dirty = true;
+        app.document->last_edit = ctx.now();
+        return;
+    }
+    const auto latest = writer.latest_seq.find(written.id);
+    if (written.retry && latest != writer.latest_seq.end() && latest->second == written.seq)
+        writer.retries.push_back({std::move(*written.retry), ctx.now()});
 }
 
 void apply_written(App& app, AppContext& ctx, EntryWritten& written) {
@@ -34,6 +65,8 @@ void apply_written(App& app, AppContext& ctx, EntryWritten& written) {
         std::erase_if(in_flight, [&](const auto& handed) {
             return written.png && handed.first == written.id && handed.second == written.png;
         });
+        if (!written.error.empty()) on_write_failed(app, ctx, written);
+        else if (!app.writer->failure_status.empty() && app.status == app.writer->failure_status) app.status.clear();
     }
     // The flag goes only once the very image that is open reached the disk: after a failed write the next edit
     // tries again, and an image replaced meanwhile stays marked.
@@ -47,19 +80,33 @@ void apply_written(App& app, AppContext& ctx, EntryWritten& written) {
 
 EntryWritten write_entry(const EntryJob& job) {
     EntryWritten written{job.id, job.png, false, std::nullopt};
-    if (job.png) attempt([&] { written.png_ok = write_png(history_png_path(job.dir, job.id), *job.png).ok(); });
-    attempt([&] {
+    const auto fail = [&](std::string cause) {
+        if (written.error.empty()) written.error = cause.empty() ? std::string(out_of_memory_text()) : cause;
+    };
+    if (job.png) {
+        const bool ran = attempt([&] {
+            Result<> png = write_png(history_png_path(job.dir, job.id), *job.png);
+            written.png_ok = png.ok();
+            if (!png.ok()) fail(png.error);
+        });
+        if (!ran) fail({});
+    }
+    const bool ran = attempt([&] {
         const fs::path json = history_json_path(job.dir, job.id);
         if (job.items.empty()) {
-            std::error_code ignored;
-            fs::remove(json, ignored);
+            std::error_code error;
+            fs::remove(json, error);  // an absent file is no error here
+            if (error) fail(file_error_text(error));
             return;
         }
         // Through a temporary name: the start-up pruning reads these files on another thread and must never
         // meet half of one, and a crash mid-write must not cost the entry its annotations.
         const std::string bytes = encode_item_list(job.items);
-        (void)replace_file(json, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+        FileReplaceError replaced =
+            replace_file(json, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+        if (!replaced.ok()) fail(replaced.text);
     });
+    if (!ran) fail({});
     if (job.image && job.image->width > 0 && job.image->height > 0) {
         attempt([&] {
             const RgbaBitmap thumbnail = make_thumbnail(*job.image);
@@ -84,9 +131,12 @@ EntryWriter::~EntryWriter() {
     if (thread_.joinable()) thread_.join();
 }
 
-void EntryWriter::submit(EntryJob job) {
+uint64_t EntryWriter::submit(EntryJob job) {
+    uint64_t seq = 0;
     {
         std::lock_guard lock(mutex_);
+        seq = job.seq = ++next_seq_;
+        if (!hold_) hold_.emplace();
         auto queued = std::find_if(queue_.begin(), queue_.end(), [&](const EntryJob& q) { return q.id == job.id; });
         if (queued == queue_.end()) {
             queue_.push_back(std::move(job));
@@ -97,11 +147,25 @@ void EntryWriter::submit(EntryJob job) {
         }
     }
     wake_.notify_one();
+    return seq;
 }
 
 bool EntryWriter::wait_idle(std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex_);
     return idle_.wait_for(lock, timeout, [&] { return queue_.empty() && !running_; });
+}
+
+void EntryWriter::wait_idle() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [&] { return queue_.empty() && !running_; });
+}
+
+void EntryWriter::wait_entry(const HistoryId& id) {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [&] {
+        return running_ != id &&
+               std::none_of(queue_.begin(), queue_.end(), [&](const EntryJob& q) { return q.id == id; });
+    });
 }
 
 void EntryWriter::forget(const HistoryId& id, std::chrono::milliseconds timeout) {
@@ -129,6 +193,8 @@ void EntryWriter::run() {
                 running_ = job->id;
             }
             EntryWritten written = work_(*job);
+            written.seq = job->seq;
+            if (!written.error.empty()) written.retry = *job;
             {
                 std::lock_guard lock(mutex_);
                 written_.push_back(std::move(written));
@@ -142,6 +208,7 @@ void EntryWriter::run() {
         {
             std::lock_guard lock(mutex_);
             running_.reset();
+            if (queue_.empty()) hold_.reset();
         }
         idle_.notify_all();
     }
@@ -177,7 +244,8 @@ void save_current_item(App& app, AppContext& ctx) {
             return;
         }
         const SharedBitmap png = job.png;
-        app.writer->submit(std::move(job));
+        const HistoryId id = job.id;
+        app.writer->latest_seq[id] = app.writer->submit(std::move(job));
         if (png) {
             std::erase_if(*in_flight, [&](const auto& h) { return h.first == *doc.history_id; });
             in_flight->emplace_back(*doc.history_id, png);
@@ -189,6 +257,39 @@ void save_current_item(App& app, AppContext& ctx) {
 
 bool wait_for_entry_writes(App& app, std::chrono::milliseconds timeout) {
     return !app.writer || app.writer->wait_idle(timeout);
+}
+
+void settle_entry_writes(App& app, AppContext& ctx, const HistoryId& id) {
+    if (!app.writer) return;
+    app.writer->wait_entry(id);
+    collect_written_thumbnails(app, ctx);
+    // A failed write of it holds a newer state than its files: one more try before they are read.
+    auto& retries = app.writer->retries;
+    const auto failed = std::find_if(retries.begin(), retries.end(), [&](const auto& r) { return r.job.id == id; });
+    if (failed == retries.end()) return;
+    EntryJob job = std::move(failed->job);
+    retries.erase(failed);
+    app.writer->latest_seq[id] = app.writer->submit(std::move(job));
+    app.writer->wait_entry(id);
+    collect_written_thumbnails(app, ctx);
+}
+
+void retry_failed_entry_writes(App& app, AppContext& ctx) {
+    if (!app.writer || app.writer->retries.empty()) return;
+    std::vector<EntryWriter::Retry> waiting;
+    for (EntryWriter::Retry& retry : std::exchange(app.writer->retries, {})) {
+        // An entry deleted or pruned meanwhile is gone for good: its annotation file and thumbnail must not return.
+        std::error_code ignored;
+        if (!retry.job.png && !fs::exists(history_png_path(retry.job.dir, retry.job.id), ignored)) continue;
+        if (ctx.now() - retry.failed_at > RETRY_QUIET_S) {
+            const HistoryId id = retry.job.id;
+            app.writer->latest_seq[id] = app.writer->submit(std::move(retry.job));
+        } else {
+            waiting.push_back(std::move(retry));
+        }
+    }
+    app.writer->retries = std::move(waiting);
+    if (!app.writer->retries.empty()) ctx.repaint(std::chrono::milliseconds(1100));
 }
 
 void collect_written_thumbnails(App& app, AppContext& ctx) {

@@ -1,11 +1,14 @@
 #include "app/shortcuts.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <variant>
+#include <vector>
 
 #include "app/app.h"
+#include "app/canvas_pointer.h"
 #include "app/commands.h"
 #include "app/documents.h"
 #include "app/undo.h"
@@ -26,11 +29,16 @@ constexpr ToolLetter TOOL_LETTERS[] = {
 };
 static_assert(std::size(TOOL_LETTERS) == TOOL_COUNT, "every tool has its letter");
 
+bool canvas_holds_button(const App& app) {
+    return app.canvas_widget_id != 0 && GImGui->ActiveId == app.canvas_widget_id;
+}
+
 bool suspended(const App& app) {
     const ImGuiIO& io = ImGui::GetIO();
-    // Not io.WantCaptureKeyboard: it is true whenever a dialog window has the focus.
-    return app.editing || io.WantTextInput || ImGui::IsAnyItemActive() || app.settings_open ||
-           app.recording_hotkey.has_value();
+    // Not io.WantCaptureKeyboard: it is true whenever a dialog window has the focus. The canvas holding the
+    // button is no widget with the keyboard: Escape must reach a shape being drawn.
+    return app.editing || io.WantTextInput || (ImGui::IsAnyItemActive() && !canvas_holds_button(app)) ||
+           app.settings_open || app.recording_hotkey.has_value();
 }
 
 Item* selected_item(App& app) {
@@ -41,20 +49,15 @@ Item* selected_item(App& app) {
 }
 
 void escape(App& app, AppContext& ctx) {
+    if (canvas_holds_button(app)) {
+        // The held button belongs to the interaction Escape ends: without letting go of it the canvas would
+        // start another drag from the same press, and its release would count as a click.
+        ImGui::ClearActiveID();
+    }
     if (!app.drag.is_idle()) {
         // The interaction stops where it is: a new item is dropped, a move, resize or crop keeps its result,
-        // which then is an edit like any other and is persisted.
-        const bool changed = std::visit(
-            [](const auto& s) {
-                using S = std::decay_t<decltype(s)>;
-                if constexpr (std::is_same_v<S, DragState::Moving>) return s.moved;
-                else
-                    return std::is_same_v<S, DragState::DraggingHandle> || std::is_same_v<S, DragState::CropResize> ||
-                           std::is_same_v<S, DragState::CropMove> || std::is_same_v<S, DragState::CropNew>;
-            },
-            app.drag.state);
-        app.drag = DragState{};
-        if (changed && app.document) mark_dirty(app, ctx);
+        // which then is an edit like any other and is persisted, as at a release.
+        cancel_pointer_drag(app, ctx);
         grow_canvas_to_images(app, ctx);
     } else if (app.tool == Tool::Crop) {
         if (app.document && app.document->image)
@@ -65,12 +68,19 @@ void escape(App& app, AppContext& ctx) {
     }
 }
 
-void nudge(App& app, AppContext& ctx, float dx, float dy) {
+void nudge(App& app, AppContext& ctx, uint32_t key, bool repeat, float dx, float dy) {
     // Only an item that still exists gets an undo step.
     if (!selected_item(app)) return;
-    push_undo(app);
+    // A held key that keeps growing the canvas would keep a whole bitmap per step: while it grows, its steps
+    // are one step.
+    const bool same_growth = repeat && app.growing_key == key && !app.undo_stack.empty();
+    if (!same_growth) push_undo(app);
     if (Item* item = selected_item(app)) kind_translate(item->kind, dx, dy);
+    const SharedBitmap before = app.document ? app.document->image : nullptr;
     grow_canvas_to_images(app, ctx);
+    const bool grew = app.document && app.document->image != before;
+    if (grew) app.growing_key = key;
+    else if (!same_growth) app.growing_key.reset();
     if (app.document) {
         app.document->dirty = true;
         app.document->last_edit = ctx.now();
@@ -100,7 +110,7 @@ void ctrl_key(App& app, AppContext& ctx, uint32_t key, bool shift) {
     }
 }
 
-void plain_key(App& app, AppContext& ctx, uint32_t key, bool shift) {
+void plain_key(App& app, AppContext& ctx, uint32_t key, bool repeat, bool shift) {
     const float step = shift ? 10.0f : 1.0f;
     switch (key) {
         case vk::DELETE_KEY:
@@ -111,10 +121,10 @@ void plain_key(App& app, AppContext& ctx, uint32_t key, bool shift) {
         case vk::RETURN:
             if (app.tool == Tool::Crop) crop_to_selection(app, ctx);
             return;
-        case vk::RIGHT: nudge(app, ctx, step, 0); return;
-        case vk::LEFT: nudge(app, ctx, -step, 0); return;
-        case vk::DOWN: nudge(app, ctx, 0, step); return;
-        case vk::UP: nudge(app, ctx, 0, -step); return;
+        case vk::RIGHT: nudge(app, ctx, key, repeat, step, 0); return;
+        case vk::LEFT: nudge(app, ctx, key, repeat, -step, 0); return;
+        case vk::DOWN: nudge(app, ctx, key, repeat, 0, step); return;
+        case vk::UP: nudge(app, ctx, key, repeat, 0, -step); return;
         default: break;
     }
     for (const ToolLetter& entry : TOOL_LETTERS) {
@@ -174,8 +184,14 @@ void keyboard_shortcuts(App& app, AppContext& ctx) {
         if (chords.shift) paste_as_new_screenshot(app, ctx);
         else paste_image_as_item(app, ctx);
     }
+    // An auto-repeat: the key was already down before this frame, or came once already in it.
+    std::vector<uint32_t> seen;
     for (const uint32_t key : requests.keys) {
+        const bool held_before = key < 512 && io.KeysDownDuration[key] > 0.0f;
+        const bool repeat = held_before || std::find(seen.begin(), seen.end(), key) != seen.end();
+        seen.push_back(key);
+        if (!repeat && key != vk::LEFT && key != vk::RIGHT && key != vk::UP && key != vk::DOWN) app.growing_key.reset();
         if (chords.ctrl) ctrl_key(app, ctx, key, chords.shift);
-        else plain_key(app, ctx, key, chords.shift);
+        else plain_key(app, ctx, key, repeat, chords.shift);
     }
 }

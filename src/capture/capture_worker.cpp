@@ -32,9 +32,8 @@ void report_outcome(const WorkerServices& services, const Result<>& outcome, std
 }
 
 void run_steps(CapturedImage captured, const Settings& settings, const WorkerServices& services) {
-    // Asked with the snapshot, not later: a history_max the user raises meanwhile must not meet the old value.
-    const std::optional<uint64_t> prune_to =
-        services.history_pruning_allowed() ? std::optional(settings.history_max) : std::nullopt;
+    // The snapshot's history_max: whether it may prune, and what it keeps, is the history's one rule.
+    const std::optional<uint64_t> prune_to = settings.history_max;
     const HistoryId id = services.new_id();
     // One reference travels to the GUI, this one lives until the worker ends; the pixels are never copied.
     const SharedBitmap image = std::make_shared<const RgbaBitmap>(std::move(captured.image));

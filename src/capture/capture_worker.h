@@ -34,10 +34,9 @@ struct WorkerServices {
     std::function<void(Event)> send_event;
     // Errors are ready for the error dialog.
     std::function<Result<>(const RgbaBitmap&)> copy_to_clipboard;
-    // Image and thumbnail, then pruning to max_entries (none: no pruning); errors without a prefix.
+    // Image and thumbnail, then pruning to max_entries by the history's rule (none: no pruning); errors without a
+    // prefix.
     std::function<Result<>(const HistoryId&, const RgbaBitmap&, std::optional<uint64_t> max_entries)> save_history;
-    // history_pruning_allowed of the settings store: false while the settings are defaults for an unreadable file.
-    std::function<bool()> history_pruning_allowed;
     // Where autosaves go when autosave_dir is not set: "Screenshots" in this folder.
     std::function<std::filesystem::path()> picture_dir;
     // Saves into folder under a free name "stem.extension" (see autosave_image).

@@ -65,7 +65,6 @@ WorkerServices system_worker_services() {
         .copy_to_clipboard = copy_image_to_clipboard,
         .save_history = [](const HistoryId& id, const RgbaBitmap& image,
                            std::optional<uint64_t> max_entries) { return save_history_entry(id, image, max_entries); },
-        .history_pruning_allowed = history_pruning_allowed,
         .picture_dir = default_picture_dir,
         .autosave = autosave_image,
         .save_dialog = save_dialog,

@@ -17,6 +17,7 @@
 #include "settings/file_write.h"
 #include "settings/hotkey_names.h"
 #include "settings/json_text.h"
+#include "settings/settings.h"
 #include "settings/ui_lang.h"
 
 namespace fs = std::filesystem;
@@ -213,7 +214,7 @@ Result<> save_history_entry(const fs::path& dir, std::string_view id, const Rgba
     } catch (const std::bad_alloc&) {
         return Result<>::failure(std::string(tr("Nicht genug Arbeitsspeicher.", "Not enough memory.")));
     }
-    if (max_entries) prune_history(dir, *max_entries, id);
+    if (max_entries) prune_history_by_rule(dir, *max_entries, id);
     return Result<>::success();
 }
 
@@ -222,6 +223,10 @@ Result<> save_history_entry(std::string_view id, const RgbaBitmap& image, std::o
 }
 
 void prune_history(const fs::path& dir, uint64_t max_entries, std::string_view keep_id) {
+    prune_history(dir, max_entries, keep_id, {});
+}
+
+void prune_history(const fs::path& dir, uint64_t max_entries, std::string_view keep_id, std::string_view spared_id) {
     struct Entry {
         HistoryId id;
         fs::path png;  // as the listing gave it
@@ -247,6 +252,7 @@ void prune_history(const fs::path& dir, uint64_t max_entries, std::string_view k
     const uint64_t keep = std::max<uint64_t>(max_entries, 1) - (keep_listed ? 1 : 0);
     std::error_code ignored;
     for (size_t i = keep; i < entries.size(); ++i) {
+        if (!spared_id.empty() && entries[i].id == spared_id) continue;
         // The id is ASCII, so the names of the other two files are exact; the image goes by its listed name.
         fs::remove(entries[i].png, ignored);
         fs::remove(history_json_path(dir, entries[i].id), ignored);
@@ -254,7 +260,38 @@ void prune_history(const fs::path& dir, uint64_t max_entries, std::string_view k
     }
 }
 
-void prune_history(uint64_t max_entries) { prune_history(history_dir(), max_entries); }
+namespace {
+
+std::mutex OPEN_IN_EDITOR_LOCK;
+std::optional<HistoryId> OPEN_IN_EDITOR;
+
+}  // namespace
+
+void set_entry_open_in_editor(std::optional<HistoryId> id) {
+    std::lock_guard lock(OPEN_IN_EDITOR_LOCK);
+    OPEN_IN_EDITOR = std::move(id);
+}
+
+PruneGuards current_prune_guards() {
+    PruneGuards guards;
+    guards.allowed = history_pruning_allowed();
+    std::lock_guard lock(OPEN_IN_EDITOR_LOCK);
+    guards.open_in_editor = OPEN_IN_EDITOR;
+    return guards;
+}
+
+void prune_history_by_rule(const fs::path& dir, uint64_t max_entries, std::string_view just_written,
+                           const PruneGuards& guards) {
+    if (!guards.allowed) return;
+    const std::string_view open = guards.open_in_editor ? std::string_view(*guards.open_in_editor) : std::string_view();
+    prune_history(dir, max_entries, just_written, open == just_written ? std::string_view() : open);
+}
+
+void prune_history_by_rule(const fs::path& dir, uint64_t max_entries, std::string_view just_written) {
+    prune_history_by_rule(dir, max_entries, just_written, current_prune_guards());
+}
+
+void prune_history_by_rule(uint64_t max_entries) { prune_history_by_rule(history_dir(), max_entries); }
 
 void delete_history_entry(const fs::path& dir, std::string_view id) {
     std::error_code ignored;

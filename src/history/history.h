@@ -62,7 +62,7 @@ std::optional<RgbaBitmap> load_history_image(const std::filesystem::path& dir, s
 std::optional<RgbaBitmap> load_history_image(std::string_view id);
 
 // Creates the folder, writes the image and its thumbnail (each replaced whole, never left half-written) and prunes
-// to max_entries, never removing the entry just written; none prunes nothing (see history_pruning_allowed). Fails,
+// to max_entries by prune_history_by_rule, never removing the entry just written; none prunes nothing. Fails,
 // with the system's text and no prefix, only when the folder or the image cannot be written; then there is no
 // thumbnail and nothing is pruned.
 Result<> save_history_entry(const std::filesystem::path& dir, std::string_view id, const RgbaBitmap& image,
@@ -74,7 +74,29 @@ Result<> save_history_entry(std::string_view id, const RgbaBitmap& image, std::o
 // removed. keep_id, when given, stays whatever its place and counts as one of the kept. Files are removed by the
 // names the folder listing gave. Stored images are not touched.
 void prune_history(const std::filesystem::path& dir, uint64_t max_entries, std::string_view keep_id = {});
-void prune_history(uint64_t max_entries);
+// As above; spared_id, when given, is counted where it stands but never removed.
+void prune_history(const std::filesystem::path& dir, uint64_t max_entries, std::string_view keep_id,
+                   std::string_view spared_id);
+
+// The entry open in the editor, which no pruning removes: its next autosave would bring back files that nothing
+// lists or removes again. The GUI thread sets it; pruning on any thread reads it.
+void set_entry_open_in_editor(std::optional<HistoryId> id);
+
+// What the rule of history pruning asks besides the maximum.
+struct PruneGuards {
+    bool allowed = true;  // history_pruning_allowed of the settings store
+    std::optional<HistoryId> open_in_editor;
+};
+PruneGuards current_prune_guards();
+
+// The one rule by which the history shrinks, for every road that prunes (a capture, a pasted screenshot, a changed
+// history_max): nothing while guards.allowed is false; else prune_history keeping just_written (counted among the
+// max_entries kept) and sparing the entry open in the editor (kept where it stands; beyond the maximum it costs no
+// other entry its place). The short forms take current_prune_guards().
+void prune_history_by_rule(const std::filesystem::path& dir, uint64_t max_entries, std::string_view just_written,
+                           const PruneGuards& guards);
+void prune_history_by_rule(const std::filesystem::path& dir, uint64_t max_entries, std::string_view just_written = {});
+void prune_history_by_rule(uint64_t max_entries);
 
 // Removes the image, the annotation file and the thumbnail; each failure is ignored.
 void delete_history_entry(const std::filesystem::path& dir, std::string_view id);

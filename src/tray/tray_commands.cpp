@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "events/events.h"
+#include "events/exit_hold.h"
 #include "settings/settings.h"
 #include "tray/tray_icon.h"
 #include "tray/tray_model.h"
@@ -13,8 +14,10 @@ namespace {
 
 constexpr auto QUIT_WATCHDOG_DELAY = std::chrono::seconds(3);
 
+// A hung window must not keep the process alive, but the editor still writing the open entry is not hung: it
+// holds the exit (exit_hold.h) until the files are whole, however slow the disk.
 [[noreturn]] void exit_after_3s() {
-    std::this_thread::sleep_for(QUIT_WATCHDOG_DELAY);
+    sleep_then_wait_for_exit_holds(QUIT_WATCHDOG_DELAY);
     ExitProcess(0);
 }
 

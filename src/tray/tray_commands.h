@@ -30,6 +30,6 @@ bool is_video_recording();
 // Carries out one command on the tray thread; called only by the tray window procedure. Capture commands return
 // when their run has ended; a run's nested loops dispatch further commands here re-entrantly. After every command
 // the tooltip is refreshed, so a changed shortcut shows.
-// Quit starts a watchdog that ends the process 3 s later, whatever the GUI is doing by then, sends Event::Quit and
-// deletes the icon.
+// Quit starts a watchdog that ends the process 3 s later (or once the entry writes that hold the exit are done),
+// whatever the GUI is doing by then, sends Event::Quit and deletes the icon.
 void dispatch_tray_command(HWND tray, TrayCommand command);

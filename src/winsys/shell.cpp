@@ -17,6 +17,7 @@
 #include <system_error>
 
 #include "settings/file_write.h"
+#include "winsys/focus_events.h"
 #include "winsys/owned.h"
 
 extern IMGUI_IMPL_API LRESULT ImGui_ImplWin32_WndProcHandler(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
@@ -65,6 +66,9 @@ struct ShellContext {
 
     // The pointer shape the application wants over the client area this frame; none: ImGui's own.
     std::optional<ShellCursor> cursor;
+    FocusEvents focus;
+    // Textures released while a frame was being built: its draw data may still use them until it is rendered.
+    std::vector<GLuint> retired_textures;
 };
 
 const FrameInput& shell_input(const ShellContext& ctx) { return ctx.input; }
@@ -114,9 +118,11 @@ void* shell_upload_texture(ShellContext&, uint32_t width, uint32_t height, const
     return reinterpret_cast<void*>(static_cast<uintptr_t>(texture));
 }
 
-void shell_release_texture(ShellContext&, void* texture) {
+void shell_release_texture(ShellContext& ctx, void* texture) {
     const auto name = static_cast<GLuint>(reinterpret_cast<uintptr_t>(texture));
-    if (name != 0) glDeleteTextures(1, &name);
+    if (name == 0) return;
+    if (ctx.in_frame) ctx.retired_textures.push_back(name);
+    else glDeleteTextures(1, &name);
 }
 
 void shell_premultiplied_blend(const ImDrawList*, const ImDrawCmd*) { glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA); }
@@ -339,6 +345,7 @@ void run_frame(ShellContext& ctx) {
     io.DisplaySize = ImVec2(io.DisplaySize.x / ppp, io.DisplaySize.y / ppp);
     io.DisplayFramebufferScale = ImVec2(ppp, ppp);
     if (io.MousePos.x != -FLT_MAX) io.MousePos = ImVec2(io.MousePos.x / ppp, io.MousePos.y / ppp);
+    ctx.focus.feed(io);
     ImGui::NewFrame();
     ctx.app->logic(ctx);
     ctx.app->ui(ctx);
@@ -352,6 +359,10 @@ void run_frame(ShellContext& ctx) {
         glClear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         SwapBuffers(ctx.dc);
+    }
+    if (!ctx.retired_textures.empty()) {
+        glDeleteTextures(static_cast<GLsizei>(ctx.retired_textures.size()), ctx.retired_textures.data());
+        ctx.retired_textures.clear();
     }
     ctx.input.dropped_files.clear();
     ctx.input.key_presses.clear();
@@ -405,6 +416,8 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) 
             return 0;
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN: ctx->input.key_presses.push_back(static_cast<uint32_t>(wparam)); break;
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS: ctx->focus.on_focus_message(msg == WM_SETFOCUS); break;
         case WM_APPCOMMAND:
             switch (GET_APPCOMMAND_LPARAM(lparam)) {
                 case APPCOMMAND_COPY: ctx->input.edit_commands.push_back(EditCommand::Copy); return TRUE;

@@ -298,25 +298,20 @@ TEST_F(AppTest, LoweringHistoryMaxPrunesAndListsAgain) {
     EXPECT_TRUE(sys.hotkeys_set.empty());
 }
 
-TEST_F(AppTest, PruningTheOpenEntryKeepsItOpenWithoutHistoryId) {
-    for (const char* id : {"20250101-000000-000", "20250102-000000-000"}) stored_entry(id);
+// Pruning never takes the open entry: its next autosave would leave files that nothing lists or removes again.
+TEST_F(AppTest, PruningSparesTheOpenEntry) {
+    for (const char* id : {"20250101-000000-000", "20250102-000000-000", "20250103-000000-000"}) stored_entry(id);
     app->history_ids = list_history_ids();
     open_history_item(*app, ctx, "20250101-000000-000");
     ASSERT_TRUE(app->document);
-    ASSERT_EQ(app->document->history_id, HistoryId("20250101-000000-000"));
-    app->settings.history_max = 1;
+    app->settings.history_max = 5;
     frame();
-    ASSERT_TRUE(app->document) << "stays open";
-    EXPECT_FALSE(app->document->history_id);
-
-    // The newest entry, open while the oldest is pruned, keeps its id.
-    app->settings.history_max = 60;
+    app->settings.history_max = 1;  // as if the field's edit just ended
     frame();
-    stored_entry("20250103-000000-000");
-    open_history_item(*app, ctx, "20250103-000000-000");
-    app->settings.history_max = 1;
-    frame();
-    EXPECT_EQ(app->document->history_id, HistoryId("20250103-000000-000"));
+    ASSERT_TRUE(app->document);
+    EXPECT_EQ(app->document->history_id, HistoryId("20250101-000000-000"));
+    EXPECT_TRUE(std::filesystem::exists(history_png_path("20250101-000000-000")));
+    EXPECT_EQ(app->history_ids, (std::vector<HistoryId>{"20250103-000000-000", "20250101-000000-000"}));
 }
 
 TEST_F(AppTest, StartOpensTheNewestEntryOrTheFilesGiven) {

@@ -8,6 +8,7 @@
 #include "app/canvas_crop.h"
 #include "app/canvas_view.h"
 #include "app/ui/options_bar.h"
+#include "app/shortcuts.h"
 #include "app_fixture.h"
 #include "canvas_fixture.h"
 
@@ -243,6 +244,79 @@ TEST_F(CanvasInApp, EscapeThatEndsTypingDoesNotAlsoClearTheSelection) {
     ctx.input.key_presses = {0x1B};
     frame();
     EXPECT_EQ(app->selected, std::nullopt);
+}
+
+// Escape while the button is still held: a new shape is dropped; a move keeps where it got to, as at a release.
+// Either way the held button starts nothing more.
+TEST_F(CanvasInApp, EscapeWhileTheButtonIsHeldEndsTheDragAsTheToolSays) {
+    struct Case {
+        const char* name;
+        Tool tool;
+        size_t items_after;
+        size_t undo_after;
+        Box box_after;  // of the one item when it stays
+    };
+    const Box box{100, 100, 200, 200};
+    const Case cases[] = {
+        {"box being drawn", Tool::Rect, 1, 0, box},
+        {"arrow being drawn", Tool::Arrow, 1, 0, box},
+        {"pen stroke", Tool::Pen, 1, 0, box},
+        {"move", Tool::Select, 1, 1, Box{200, 200, 300, 300}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open_document(*app, ctx, std::nullopt, "image", solid_image(800, 600),
+                      {new_item(Rect{box}, Color{255, 0, 0, 255}, 2)});
+        app->selected.reset();
+        app->tool = c.tool;
+        frame();
+        // Drawing tools start on empty canvas; the move starts on the box.
+        const Point from = c.tool == Tool::Select ? Point{150, 150} : Point{400, 300};
+        mouse(screen(from));
+        mouse(screen(from), 0, true);
+        mouse(screen({from.x + 50, from.y + 50}));
+        mouse(screen({from.x + 100, from.y + 100}));
+        ASSERT_FALSE(app->drag.is_idle());
+        ctx.input.key_presses = {vk::ESCAPE};
+        frame();
+        EXPECT_TRUE(app->drag.is_idle());
+        mouse(screen({from.x + 150, from.y + 150}));
+        mouse(screen({from.x + 150, from.y + 150}), 0, false);
+        frame();
+        ASSERT_EQ(app->document->items.size(), c.items_after);
+        EXPECT_EQ(std::get<Rect>(app->document->items[0].kind).rect, c.box_after);
+        EXPECT_EQ(app->undo_stack.size(), c.undo_after);
+        EXPECT_TRUE(app->drag.is_idle());
+    }
+}
+
+// A click elsewhere while typing ends the edit; the text stays selected (the press already took the focus from
+// the text field, so the release must not select by hit test).
+TEST_F(CanvasInApp, AClickWhileTypingEndsTheEditAndKeepsTheSelection) {
+    open_document(*app, ctx, std::nullopt, "image", solid_image(800, 600),
+                  {new_item(Text{{100, 100}, "Hi", 28, false}, Color{0, 0, 0, 255}, 0)});
+    const uint64_t id = app->document->items[0].id;
+    app->tool = Tool::Select;
+    frame();
+    frame();  // the panels settle their heights over the first frames
+    const ImVec2 on_text = screen({110, 110});
+    mouse(on_text);
+    mouse(on_text, 0, true);
+    mouse(on_text, 0, false);
+    mouse(on_text, 0, true);
+    mouse(on_text, 0, false);
+    ASSERT_EQ(app->editing, id);
+    frame();
+    ImGui::GetIO().AddInputCharactersUTF8("!");
+    frame();
+    const ImVec2 empty = screen({600, 450});
+    mouse(empty);
+    mouse(empty, 0, true);
+    mouse(empty, 0, false);
+    frame();
+    EXPECT_EQ(std::get<Text>(app->document->items[0].kind).text.size(), 3u) << "the typed character stays";
+    EXPECT_EQ(app->editing, std::nullopt);
+    EXPECT_EQ(app->selected, id);
 }
 
 TEST_F(CanvasInApp, ADoubleClickWithTheCropToolCrops) {

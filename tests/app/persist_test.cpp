@@ -9,15 +9,20 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../render/font_folder.h"
 #include "annotation/annotation_file.h"
+#include "events/events.h"
+#include "events/exit_hold.h"
 #include "app_fixture.h"
 #include "history/history.h"
 #include "history/thumbnail.h"
 #include "images/png.h"
 #include "model_fixture.h"
+#include "app/canvas_view.h"
+#include "settings/ui_lang.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -170,35 +175,80 @@ TEST_F(PersistTest, ADocumentFromAFileIsOnlyMarkedClean) {
     EXPECT_FALSE(fs::exists(history_json_path(ID)));
 }
 
-// A file where the history folder should be: every write fails, as on a read-only folder (and for root too).
-TEST_F(PersistTest, AnUnwritableFolderIsSilentKeepsTheImageFlagAndStillRefreshesTheTexture) {
-    app.thumbnails.emplace(ID, ctx.upload_texture("thumb-" + ID, *image));
-    const uintptr_t old_texture = reinterpret_cast<uintptr_t>(app.thumbnails[ID]->get());
+// A file where the history folder should be: every write fails, as on a read-only folder (and for root too). The
+// entry stays unsaved: dirty again for the next autosave, the failure in the status line in the UI language, and
+// the thumbnail texture still shows the newest state.
+TEST_F(PersistTest, AFailedWriteKeepsTheEntryDirtySaysSoAndIsWrittenByTheNextAutosave) {
+    struct Case {
+        uint8_t lang;
+        const char* status;
+    };
+    const Case cases[] = {
+        {1, "The changes could not be saved to the history; trying again:"},
+        {0, "Die Änderungen konnten nicht im Verlauf gespeichert werden, neuer Versuch folgt:"},
+    };
+    for (const Case& c : cases) {
+        UI_LANG.store(c.lang);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        ASSERT_TRUE(save_history_entry(ID, *image, 50).ok());
+        put_document(app, image, ID);
+        app.status.clear();
+        app.thumbnails.insert_or_assign(ID, ctx.upload_texture("thumb-" + ID, *image));
+        const uintptr_t old_texture = reinterpret_cast<uintptr_t>(app.thumbnails[ID]->get());
+        fs::remove_all(dir);
+        put_bytes(dir, "not a folder");
+
+        doc().image = solid_bitmap(60, 40, RED);
+        doc().image_changed = true;
+        doc().items.push_back(test_item(Cover{{0, 0, 5, 5}}));
+        edit();
+        save_current_item(app, ctx);
+        settle();
+        EXPECT_TRUE(doc().dirty) << "not on disk: the next autosave writes it";
+        EXPECT_TRUE(doc().image_changed);
+        EXPECT_EQ(app.error_message, std::nullopt);
+        EXPECT_TRUE(app.status.starts_with(c.status)) << app.status;
+        EXPECT_FALSE(sys.live_textures.contains(old_texture));
+        ASSERT_TRUE(app.thumbnails[ID].has_value());
+        EXPECT_NE(reinterpret_cast<uintptr_t>(app.thumbnails[ID]->get()), old_texture);
+
+        // Once the folder is back, the next autosave writes image and items after all, and the line goes.
+        fs::remove(dir);
+        fs::create_directories(dir);
+        save_current_item(app, ctx);
+        settle();
+        EXPECT_FALSE(doc().dirty);
+        EXPECT_FALSE(doc().image_changed);
+        EXPECT_EQ(read_png_file(history_png_path(ID)).width, 60u);
+        EXPECT_TRUE(read_item_list_file(history_json_path(ID)).has_value());
+        EXPECT_TRUE(app.status.empty()) << app.status;
+    }
+    UI_LANG.store(1);
+}
+
+// An entry no longer open whose write failed is written again a quiet second later, with the state it had.
+TEST_F(PersistTest, AFailedWriteOfAnEntryNoLongerOpenIsRetried) {
     fs::remove_all(dir);
     put_bytes(dir, "not a folder");
-
-    doc().image = solid_bitmap(60, 40, RED);
-    doc().image_changed = true;
-    doc().items.push_back(test_item(Cover{{0, 0, 5, 5}}));
+    doc().items.push_back(test_item(Cover{{0, 0, 5, 5}}, RED));
     edit();
     save_current_item(app, ctx);
+    put_document(app, image, std::nullopt);  // another picture is open now
     settle();
-    EXPECT_FALSE(doc().dirty);
-    EXPECT_TRUE(doc().image_changed);  // not on disk: the next save tries again
-    EXPECT_EQ(app.error_message, std::nullopt);
-    EXPECT_TRUE(app.status.empty());
-    EXPECT_FALSE(sys.live_textures.contains(old_texture));
-    ASSERT_TRUE(app.thumbnails[ID].has_value());
-    EXPECT_NE(reinterpret_cast<uintptr_t>(app.thumbnails[ID]->get()), old_texture);
-
-    // Once the folder is back, the next edit writes the image after all.
+    ASSERT_EQ(app.writer->retries.size(), 1u);
     fs::remove(dir);
     fs::create_directories(dir);
-    edit();
-    save_current_item(app, ctx);
+    ASSERT_TRUE(save_history_entry(ID, *image, 50).ok());
+    retry_failed_entry_writes(app, ctx);  // within the quiet second: not yet
+    EXPECT_EQ(app.writer->retries.size(), 1u);
+    ctx.input.time_s += 1.5;
+    retry_failed_entry_writes(app, ctx);
     settle();
-    EXPECT_FALSE(doc().image_changed);
-    EXPECT_EQ(read_png_file(history_png_path(ID)).width, 60u);
+    EXPECT_TRUE(app.writer->retries.empty());
+    const auto items = read_item_list_file(history_json_path(ID));
+    ASSERT_TRUE(items.has_value());
+    EXPECT_EQ(items->size(), 1u);
 }
 
 TEST(WriteEntry, ATallImageGetsItsTopAsThumbnailWithItemsAtThumbnailScale) {
@@ -307,6 +357,84 @@ TEST(EntryWriter, ItsEndWritesWhatIsStillQueued) {
         held.release.set_value();
     }
     EXPECT_EQ(held.done.size(), 2u);
+}
+
+// The whole App over two stored entries, with a writer slower than any disk should be, and a box drawn through
+// real pointer input.
+class SlowWriterTest : public AppTest {
+protected:
+    const HistoryId older = "20250101-000000-000";
+    const HistoryId newer = "20250102-000000-000";
+
+    void use_writer_taking(std::chrono::milliseconds delay) {
+        app->writer = std::make_shared<EntryWriter>([delay](const EntryJob& job) {
+            std::this_thread::sleep_for(delay);
+            return write_entry(job);
+        });
+    }
+    void open_older_and_draw_a_box() {
+        for (const HistoryId& id : {older, newer}) ASSERT_TRUE(save_history_entry(id, *solid_image(400, 300), 60).ok());
+        app->history_ids = list_history_ids();
+        open_history_item(*app, ctx, older);
+        app->tool = Tool::Rect;
+        frame();
+        frame();
+        ImGuiIO& io = ImGui::GetIO();
+        for (const auto& [p, down] : std::initializer_list<std::pair<Point, bool>>{{{100, 100}, false},
+                                                                                   {{100, 100}, true},
+                                                                                   {{150, 150}, true},
+                                                                                   {{200, 180}, true},
+                                                                                   {{200, 180}, false}}) {
+            io.MousePos = view_transform(*app).to_screen(p);
+            io.MouseDown[0] = down;
+            frame();
+        }
+        io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+        ASSERT_EQ(app->document->items.size(), 1u);
+    }
+};
+
+// Reopened while its write is still under way, the entry shows the box and keeps it.
+TEST_F(SlowWriterTest, AReopenedEntryShowsItsNewestState) {
+    use_writer_taking(400ms);
+    open_older_and_draw_a_box();
+    ctx.input.time_s += 2;
+    frame();  // the autosave hands the box to the writer
+    open_history_item(*app, ctx, newer);
+    open_history_item(*app, ctx, older);
+    ASSERT_TRUE(app->document);
+    EXPECT_EQ(app->document->items.size(), 1u);
+}
+
+// Quit from the tray with a write slower than the old 2.5 s budget: the entry is complete when the process may
+// end, and no watchdog was held back longer than that.
+TEST_F(SlowWriterTest, QuitWaitsUntilTheOpenEntryIsOnDisk) {
+    use_writer_taking(3000ms);
+    open_older_and_draw_a_box();
+    send_event(event::Quit{});
+    frame();
+    EXPECT_TRUE(app->quitting);
+    const auto items = read_item_list_file(history_json_path(older));
+    ASSERT_TRUE(items.has_value()) << "the annotation file was cut off";
+    EXPECT_EQ(items->size(), 1u);
+    EXPECT_EQ(EXIT_HOLDS.load(), 0);
+    EXPECT_EQ(sys.exits.size(), 1u);
+}
+
+// While a write is queued or running the writer holds the end of the process, so a watchdog waits for it.
+TEST(ExitHolds, TheWriterHoldsTheExitWhileItWorks) {
+    HeldWriter held;
+    EntryWriter writer(held.work());
+    std::future<void> started = held.started.get_future();
+    writer.submit(job_of("a", nullptr, 1));
+    started.wait();
+    EXPECT_EQ(EXIT_HOLDS.load(), 1);
+    auto watchdog = std::async(std::launch::async, [] { sleep_then_wait_for_exit_holds(10ms); });
+    EXPECT_EQ(watchdog.wait_for(100ms), std::future_status::timeout) << "the watchdog did not wait";
+    held.release.set_value();
+    EXPECT_EQ(watchdog.wait_for(5s), std::future_status::ready);
+    ASSERT_TRUE(writer.wait_idle(1s));
+    EXPECT_EQ(EXIT_HOLDS.load(), 0);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/undo.h"
 #include "app_fixture.h"
+#include "winsys/focus_events.h"
 
 namespace {
 
@@ -206,4 +208,77 @@ TEST_F(Shortcuts, ShortcutsRestBehindTheErrorDialog) {
     keys({vk::DELETE_KEY});
     EXPECT_EQ(app->document->items.size(), 1u);
     EXPECT_TRUE(app->error_message);
+}
+
+// Ctrl+S opened a dialog: the window lost the focus and got it back inside one frame, and the release of Ctrl
+// went to the dialog. B must choose the Blur tool, not bake the selected item in.
+TEST_F(Shortcuts, FocusLostAndRegainedWithinAFrameReleasesCtrl) {
+    constexpr int CONTROL = 0x11;
+    app->selected = item_id;
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeysDown[CONTROL] = true;  // as the window procedure leaves it after the key-down
+    io.KeyCtrl = true;
+    frame();
+    FocusEvents focus;
+    focus.on_focus_message(false);
+    focus.on_focus_message(true);
+    focus.feed(io);
+    ctx.input.key_presses = {'B'};
+    frame();
+    EXPECT_FALSE(io.KeyCtrl);
+    EXPECT_FALSE(io.KeysDown[CONTROL]);
+    EXPECT_EQ(app->tool, Tool::Blur);
+    EXPECT_EQ(app->document->items.size(), 1u) << "the item was baked in";
+}
+
+// A pasted picture pushed past the image's edge with a held Shift+Left: every growth step would keep a whole
+// bitmap in the undo stack; those of one held key are one step.
+TEST_F(Shortcuts, AHeldArrowThatGrowsTheCanvasIsOneUndoStep) {
+    open_image(2000, 1500);
+    frame();
+    sys.clipboard_image = *solid_image(300, 200, {200, 0, 0, 255});
+    keys({'V'}, true);
+    ASSERT_TRUE(app->selected);
+    const uint64_t pasted = *app->selected;
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeysDown[vk::LEFT] = true;
+    for (int i = 0; i < 150; ++i) keys({vk::LEFT}, false, true);
+    io.KeysDown[vk::LEFT] = false;
+    frame();
+    ASSERT_GT(app->document->image->width, 2000u) << "the canvas grew";
+    size_t grown_steps = 0;
+    for (const UndoState& state : app->undo_stack) grown_steps += state.image != app->undo_stack.front().image;
+    EXPECT_EQ(grown_steps, 0u) << "no snapshot holds a grown bitmap";
+    EXPECT_LE(undo_bitmap_bytes(*app), size_t{2000} * 1500 * 4);
+    keys({'Z'}, true);
+    EXPECT_EQ(app->document->image->width, 2000u) << "one undo takes the whole growth back";
+    // Pressed anew each time, the key's growth steps are steps of their own.
+    app->selected = pasted;  // undo cleared the selection
+    for (int i = 0; i < 5; ++i) keys({vk::LEFT}, false, true);
+    size_t grown_snapshots = 0;
+    for (const UndoState& state : app->undo_stack) grown_snapshots += state.image->width > 2000u;
+    EXPECT_GE(grown_snapshots, 2u);
+}
+
+// The undo and redo stacks together keep their bitmaps within the budget: oldest steps go first, the newest
+// stays whatever its size.
+TEST_F(Shortcuts, UndoBitmapsStayWithinTheBudgetOldestFirst) {
+    const size_t one = size_t{100} * 80 * 4;
+    struct Case {
+        size_t budget;
+        size_t undo_left;
+    };
+    for (const Case c : {Case{10 * one, 4}, Case{2 * one, 2}, Case{one / 2, 1}}) {
+        open_image(100, 80);
+        std::vector<SharedBitmap> images;
+        for (int i = 0; i < 4; ++i) {
+            push_undo(*app);
+            images.push_back(solid_image(100, 80, {uint8_t(i), 0, 0, 255}));
+            app->document->image = images.back();
+        }
+        trim_undo_to_budget(*app, c.budget);
+        ASSERT_EQ(app->undo_stack.size(), c.undo_left) << c.budget;
+        EXPECT_EQ(app->undo_stack.back().image, images[2]) << "the newest step stays";
+        EXPECT_LE(undo_bitmap_bytes(*app), std::max(c.budget, one));
+    }
 }

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <new>
+#include <stdexcept>
 
 #include "app/fonts.h"
 #include "app/ui/main_menu.h"
 #include "app/ui/welcome.h"
+#include "app/ui/panels.h"
 #include "app/window.h"
 #include "app_fixture.h"
 #include "images/png.h"
@@ -561,4 +565,61 @@ TEST_F(WindowFrames, AboutKeepsItsWidthInBothLanguages) {
         ASSERT_FALSE(app->about_open);
     }
     UI_LANG = 1;
+}
+
+namespace {
+
+// A frame as the Windows shell runs it, with its guard around logic and ui.
+void guarded_frame(App& app, AppContext& ctx) {
+    ImGui::GetIO().DisplaySize = ImVec2(ctx.input.inner_width, ctx.input.inner_height);
+    ImGui::NewFrame();
+    run_logic_guarded(app, ctx);
+    run_ui_guarded(app, ctx);
+    ImGui::Render();
+    ctx.input.key_presses.clear();
+}
+
+}  // namespace
+
+// Whatever a command throws (here the save dialog, as a path without UTF-8 form would) ends that command with the
+// error dialog, and the program goes on with the next frame.
+TEST_F(AppTest, AnExceptionEndsTheActionWithTheErrorDialogAndTheProgramGoesOn) {
+    struct Case {
+        const char* name;
+        std::function<void()> fault;
+        bool dialog;
+    };
+    const Case cases[] = {
+        {"a library's error", [] { throw std::runtime_error("invalid surrogate"); }, true},
+        {"anything else", [] { throw 42; }, true},
+        {"no memory", [] { throw std::bad_alloc(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open_image();
+        app->error_message.reset();
+        app->status.clear();
+        ctx.host.save_dialog =
+            [&](std::string_view, const std::optional<std::filesystem::path>&) -> std::optional<std::filesystem::path> {
+            c.fault();
+            return std::nullopt;
+        };
+        ImGuiIO& io = ImGui::GetIO();
+        io.KeyCtrl = true;
+        ctx.input.key_presses = {'S'};
+        guarded_frame(*app, ctx);
+        io.KeyCtrl = false;
+        EXPECT_EQ(app->error_message.has_value(), c.dialog);
+        if (c.dialog) {
+            EXPECT_TRUE(app->error_message->starts_with("An unexpected error stopped the action."));
+        } else {
+            EXPECT_FALSE(app->status.empty());
+        }
+        // The next frames run whole: the dialog shows and closes with Enter.
+        guarded_frame(*app, ctx);
+        ctx.input.key_presses = {0x0D};
+        guarded_frame(*app, ctx);
+        EXPECT_FALSE(app->error_message);
+        EXPECT_TRUE(app->document);
+    }
 }

@@ -43,7 +43,6 @@ struct FakeServices {
     Result<> autosave = Result<>::success();
     Result<> save = Result<>::success();
     std::optional<fs::path> dialog_answer = fs::path("/chosen/Bild.png");
-    bool pruning_allowed = true;
     const RgbaBitmap* seen_image = nullptr;  // what the services were handed; must be the event's image
 
     void saw(const RgbaBitmap& image) {
@@ -75,7 +74,6 @@ struct FakeServices {
                     log.push_back("history " + id + " max " + (max_entries ? std::to_string(*max_entries) : "none"));
                     return history;
                 },
-            .history_pruning_allowed = [this] { return pruning_allowed; },
             .picture_dir = [] { return fs::path("/pictures"); },
             .autosave =
                 [this](const RgbaBitmap& image, const fs::path& folder, std::string_view stem,
@@ -224,18 +222,16 @@ TEST(WorkerFailures, EachStepRunsWhateverTheEarlierOnesGave) {
                        }));
 }
 
-// Defaults standing in for an unreadable settings.json hold a history_max that is not the user's.
-TEST(WorkerHistory, PrunesNothingWhileTheSettingsStoreForbidsIt) {
-    for (const bool allowed : {true, false}) {
-        FakeServices fakes;
-        fakes.pruning_allowed = allowed;
-        Settings settings;
-        settings.copy_after_capture = false;
-        settings.history_max = 60;
-        run_capture_worker(capture(CaptureAction::Edit), settings, fakes.services());
-        EXPECT_EQ(fakes.log, (std::vector<std::string>{"new id", "Captured " + ID + " editor",
-                                                       "history " + ID + " max " + (allowed ? "60" : "none")}));
-    }
+// Whether the maximum may prune is the history's one rule (prune_history_by_rule): the worker always hands over
+// its snapshot's value.
+TEST(WorkerHistory, HandsTheSnapshotsMaximumToTheHistory) {
+    FakeServices fakes;
+    Settings settings;
+    settings.copy_after_capture = false;
+    settings.history_max = 60;
+    run_capture_worker(capture(CaptureAction::Edit), settings, fakes.services());
+    EXPECT_EQ(fakes.log,
+              (std::vector<std::string>{"new id", "Captured " + ID + " editor", "history " + ID + " max 60"}));
 }
 
 TEST(WorkerFailures, AnExceptionEndsTheSequenceAsAnError) {

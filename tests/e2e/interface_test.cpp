@@ -456,3 +456,118 @@ TEST_P(Pages, ChangeArmsASlotOfTheSettingsPage) {
     expect_like_reference(*armed, shot("settings-armed"));
     ASSERT_TRUE(send_key_chord(VK_ESCAPE));  // ends the waiting for a chord
 }
+
+namespace {
+
+// The centre of the first run of the number fields' fill (244, 245, 247), 50 to 80 pixels long, on the rows
+// above the Done button: the history size field, the page's last number field.
+std::optional<POINT> history_size_field(const RgbaBitmap& page) {
+    const auto at = [&](LONG x, LONG y) { return &page.pixels[(size_t(y) * page.width + size_t(x)) * 4]; };
+    LONG done_top = -1;
+    for (LONG y = LONG(page.height) - 1; y > 0 && done_top < 0; --y)
+        for (LONG x = LONG(page.width) / 2; x < LONG(page.width); ++x)
+            if (color_near(at(x, y), ACCENT_RGB, 4)) {
+                // The Done button's top: climb while its column stays ACCENT.
+                done_top = y;
+                while (done_top > 0 && color_near(at(x, done_top - 1), ACCENT_RGB, 4)) --done_top;
+                break;
+            }
+    if (done_top < 0) return std::nullopt;
+    for (LONG y = done_top - 4; y > std::max<LONG>(done_top - 90, 0); --y) {
+        LONG run = 0;
+        for (LONG x = 0; x < LONG(page.width); ++x) {
+            if (color_near(at(x, y), {244, 245, 247}, 1)) {
+                ++run;
+                continue;
+            }
+            if (run >= 50 && run <= 80) return POINT{x - run / 2, y};
+            run = 0;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+// Typing 100 over the default 60 passed 1 (clamped to 5) and 10 on its way: none of them may prune the history.
+TEST_P(Pages, TypingALargerHistorySizeKeepsEveryEntry) {
+    const std::vector<std::string> ids = seed_history(dirs);
+    HWND window = start({L"--settings"});
+    ASSERT_NE(window, nullptr) << app.error;
+    const std::optional<RgbaBitmap> page = grab_client(window, shot("settings-history"));
+    ASSERT_TRUE(page);
+    const std::optional<POINT> field = history_size_field(*page);
+    ASSERT_TRUE(field) << "no history size field";
+    // One click gives the caret, with the old value selected.
+    click_at(window, *field, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+    const fs::path folder = dirs.localappdata / "Lumiwren" / "Verlauf";
+    const auto entries = [&] {
+        size_t n = 0;
+        for (const std::string& id : ids) n += fs::exists(folder / (id + ".png"));
+        return n;
+    };
+    for (const WORD digit : {WORD('1'), WORD('0'), WORD('0')}) {
+        ASSERT_TRUE(send_key_chord(digit));
+        pump_for(400);
+        EXPECT_EQ(entries(), ids.size()) << "after typing " << char(digit);
+    }
+    ASSERT_TRUE(send_key_chord(VK_RETURN));
+    const fs::path settings = dirs.appdata / "Lumiwren" / "settings.json";
+    EXPECT_TRUE(wait_until(
+        [&] {
+            const std::optional<std::string> text = read_file(settings);
+            return text && text->find("\"history_max\": 100") != std::string::npos;
+        },
+        3000))
+        << read_file(settings).value_or("no settings.json");
+    pump_for(500);
+    EXPECT_EQ(entries(), ids.size());
+}
+
+// A file dialog takes the focus while Ctrl is down and gets the release: back in the editor, no modifier may
+// still count as held, so B chooses the Blur tool (with Ctrl it would be Bake, which does nothing here).
+TEST(Interface, AFileDialogOpenedAndCancelledLeavesNoModifierHeld) {
+    TempDirs dirs;
+    write_language(dirs, "En");
+    (void)seed_history(dirs);
+    Launched app = launch({}, dirs);
+    ASSERT_TRUE(app.ok()) << app.error;
+    HWND window = main_window(dirs);
+    ASSERT_NE(window, nullptr);
+    park_mouse();
+    // The highlighted tool of the palette: the ACCENT pixels in the top bar, by their mean x.
+    const auto tool_x = [&](const std::string& name) -> std::optional<double> {
+        const std::optional<RgbaBitmap> client = grab_client(window, name);
+        if (!client) return std::nullopt;
+        double sum = 0;
+        size_t n = 0;
+        for (uint32_t y = 0; y < 60 && y < client->height; ++y)
+            for (uint32_t x = 0; x < client->width / 2; ++x)
+                if (color_near(&client->pixels[(size_t(y) * client->width + x) * 4], ACCENT_RGB, 4)) {
+                    sum += x;
+                    ++n;
+                }
+        if (n == 0) return std::nullopt;
+        return sum / double(n);
+    };
+    const std::optional<double> before = tool_x("dialog-before");
+    ASSERT_TRUE(before) << "no tool highlighted";
+
+    // Ctrl+O, with Ctrl still down while the dialog opens and released in it, as a hand does.
+    ASSERT_TRUE(send_inputs({key_input(VK_CONTROL, false), key_input('O', false), key_input('O', true)}));
+    HWND dialog = find_window(L"#32770", L"", 10000);
+    ASSERT_NE(dialog, nullptr) << "no open dialog";
+    pump_for(500);
+    ASSERT_TRUE(send_inputs({key_input(VK_CONTROL, true)}));
+    pump_for(300);
+    ASSERT_TRUE(send_key_chord(VK_ESCAPE));
+    ASSERT_TRUE(wait_until([] { return FindWindowW(L"#32770", nullptr) == nullptr; }, 5000)) << "dialog stays";
+    pump_for(800);
+    SetForegroundWindow(window);
+    pump_for(300);
+    ASSERT_TRUE(send_key_chord('B'));
+    pump_for(800);
+    const std::optional<double> after = tool_x("dialog-after");
+    ASSERT_TRUE(after);
+    EXPECT_GT(std::abs(*after - *before), 20.0) << "B did not choose another tool";
+}

@@ -196,6 +196,36 @@ TEST(HistoryPrune, KeepsTheNewestAndAtLeastOne) {
     }
 }
 
+// The rule every road that prunes goes by: nothing while the settings in force are not the user's; otherwise the
+// entry just written stays as one of those kept, and the one open in the editor stays besides them.
+TEST(HistoryPrune, TheRuleKeepsTheOpenAndTheNewEntryAndWaitsForTheUsersSettings) {
+    // Oldest to newest.
+    const std::vector<std::string> ids = {"20250314-093005-040", "20250314-093005-041", "20250314-093005-042",
+                                          "20250314-093005-043", "20250314-093005-044"};
+    struct Case {
+        const char* name;
+        PruneGuards guards;
+        std::string just_written;
+        std::vector<std::string> left;
+    };
+    const Case cases[] = {
+        {"forbidden", {false, ids[0]}, ids[4], ids},
+        {"open oldest", {true, ids[0]}, "", {ids[0], ids[2], ids[3], ids[4]}},
+        {"open and new both old", {true, ids[0]}, ids[1], {ids[0], ids[1], ids[3], ids[4]}},
+        {"open is the new one", {true, ids[1]}, ids[1], {ids[1], ids[3], ids[4]}},
+        {"open among the newest", {true, ids[4]}, "", {ids[2], ids[3], ids[4]}},
+        {"nothing open", {true, std::nullopt}, "", {ids[2], ids[3], ids[4]}},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        for (const std::string& id : ids) touch(folder / (id + ".png"));
+        prune_history_by_rule(folder.path, 3, c.just_written, c.guards);
+        std::vector<std::string> expected;
+        for (const std::string& id : c.left) expected.push_back(id + ".png");
+        EXPECT_EQ(names_in(folder.path), expected) << c.name;
+    }
+}
+
 // Files of other names share the folder: a user's own pictures sorting above and below every id, names without a
 // UTF-8 form. None is counted or removed, and the entry just saved stays even when it sorts below older ones
 // (the clock went back).

@@ -77,6 +77,7 @@ ThumbnailState visible_thumbnail(App& app, AppContext& ctx, const HistoryId& id,
 void close_document(App& app) {
     end_text_edit(app);
     app.document.reset();
+    note_entry_open_in_editor(app);
     app.selected.reset();
     app.editing.reset();
     app.option_drag_item.reset();
@@ -98,6 +99,8 @@ void delete_entry(App& app, AppContext& ctx, const HistoryId& id) {
     // pruning looks; and no write of the deleted entry may land after its files are gone.
     else save_current_item(app, ctx);
     (void)wait_for_entry_writes(app, WRITE_WAIT);
+    // A failed write of it waiting for its retry would bring its files back.
+    if (app.writer) std::erase_if(app.writer->retries, [&](const auto& retry) { return retry.job.id == id; });
     delete_history_entry(id);
     prune_stored_images();
     std::erase(app.history_ids, id);

@@ -1,12 +1,14 @@
 #include "app/ui/main_menu.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <system_error>
 
 #include "app/fonts.h"
 #include "app/ui/language_menu.h"
 #include "app/ui/page_widgets.h"
+#include "app/ui/panels.h"
 #include "history/history.h"
 #include "settings/hotkey_names.h"
 #include "settings/ui_lang.h"
@@ -49,6 +51,8 @@ std::optional<MenuAction> main_menu(App& app, AppContext& ctx) {
             draw_label(draw, layout_label(content), at.x, at.y + height * 0.5f);
             if (open) {
                 language_menu(app, ctx);
+                // The topmost menu first: Escape closes only this submenu and reaches nothing else.
+                if (take_key_press(ctx, VK_ESC)) ImGui::ClosePopupToLevel(GImGui->BeginPopupStack.Size - 1, true);
                 ImGui::EndMenu();
             }
         } else {
@@ -66,7 +70,8 @@ void main_menu_popup(App& app, AppContext& ctx, bool button_clicked) {
         ImGui::PushFont(ui_font(FontFamily::Proportional, LABEL_PT));
         chosen = main_menu(app, ctx);
         ImGui::PopFont();
-        if (chosen) ImGui::CloseCurrentPopup();
+        // An open menu is what Escape closes before anything behind it (a selection, a drag) hears of it.
+        if (chosen || take_key_press(ctx, VK_ESC)) ImGui::CloseCurrentPopup();
         end_anchored_popup();
     }
     if (chosen) run_menu_action(app, ctx, *chosen);

@@ -7,6 +7,13 @@
 
 #include "app/app_context.h"
 
+struct App;
+
+// One frame's logic and ui as the shell runs them (window_driver.cpp): any exception ends the action it cut off
+// with the error dialog (not enough memory: a status line), and the program goes on with the next frame.
+void run_logic_guarded(App& app, AppContext& ctx);
+void run_ui_guarded(App& app, AppContext& ctx);
+
 // Removes the first press of the virtual key from this frame's key presses and says whether there was one: a key
 // a dialog acts on belongs to it and does not reach the shortcuts too.
 bool take_key_press(AppContext& ctx, uint32_t vk);

@@ -1,11 +1,13 @@
 #include "app/ui/settings_page.h"
 
+#include <utility>
 #include <imgui.h>
 
 #include <algorithm>
 #include <cfloat>
 #include <functional>
 #include <system_error>
+#include <utility>
 
 #include "app/fonts.h"
 #include "app/ui/page_widgets.h"
@@ -119,15 +121,26 @@ void settings_row_format(Settings& settings) {
 }
 
 // A drag field over a value shown in its limits; the setting is written only when the user changed the field.
+// With a draft, the edit goes there and reaches the setting only when it ends (Enter, focus gone, drag released):
+// a value typed digit by digit passes through others on its way.
 template <class T>
 void number_field(Row& row, const char* id, T& setting, T lo, T hi, float speed_per_pt, const char* format,
-                  ImGuiDataType type, float width_pt) {
-    T shown = shown_in_limits(setting, lo, hi);
+                  ImGuiDataType type, float width_pt, std::optional<T>* draft = nullptr) {
+    T shown = shown_in_limits(draft && *draft ? **draft : setting, lo, hi);
     const ImVec2 at = row_place(row, ImVec2(pt(width_pt), ImGui::GetFrameHeight()));
     ImGui::SetCursorScreenPos(at);
     ImGui::SetNextItemWidth(pt(width_pt));
-    if (ImGui::DragScalar(id, type, &shown, speed_per_pt, &lo, &hi, format, ImGuiSliderFlags_AlwaysClamp))
-        setting = shown_in_limits(shown, lo, hi);
+    // A single click puts the caret in the field, as in any number box; the drag still works when the pointer moves.
+    ImGuiIO& io = ImGui::GetIO();
+    const bool click_to_input = std::exchange(io.ConfigDragClickToInputText, true);
+    const bool changed =
+        ImGui::DragScalar(id, type, &shown, speed_per_pt, &lo, &hi, format, ImGuiSliderFlags_AlwaysClamp);
+    io.ConfigDragClickToInputText = click_to_input;
+    if (changed) {
+        if (draft) *draft = shown_in_limits(shown, lo, hi);
+        else setting = shown_in_limits(shown, lo, hi);
+    }
+    if (draft && *draft && ImGui::IsItemDeactivated()) setting = *std::exchange(*draft, std::nullopt);
 }
 
 void settings_row_countdown(Settings& settings) {
@@ -148,11 +161,11 @@ void settings_row_video_dir(Settings& settings, AppContext& ctx, std::optional<s
     end_flow_row(row);
 }
 
-void settings_row_history_max(Settings& settings) {
+void settings_row_history_max(Settings& settings, std::optional<uint64_t>& draft) {
     Row row = begin_flow_row(row_height());
     row_label(row, text_label(tr("Verlauf: höchstens", "History: at most"), TEXT_COLOR));
     number_field<uint64_t>(row, "##history-max", settings.history_max, HISTORY_MAX_MIN, HISTORY_MAX_MAX, 0.5f, "%llu",
-                           ImGuiDataType_U64, 70);
+                           ImGuiDataType_U64, 70, &draft);
     row_label(row, text_label(tr("Screenshots", "screenshots"), TEXT_COLOR));
     end_flow_row(row);
 }
@@ -216,7 +229,7 @@ void settings_page_ui(App& app, AppContext& ctx, bool& close) {
         toggle_autostart(app, ctx, autostart);
     page_checkbox(std::string(tr("Auswahl rastet an Fenstern ein", "Selection snaps to windows")).c_str(),
                   settings.window_snap);
-    settings_row_history_max(settings);
+    settings_row_history_max(settings, app.history_max_draft);
     vertical_space(pt(14));
     done_button(app, ctx, close);
 

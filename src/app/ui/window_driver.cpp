@@ -3,11 +3,15 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <exception>
 #include <functional>
+#include <new>
+#include <string>
 #include <utility>
 
 #include "app/app.h"
 #include "app/colors.h"
+#include "app/document_rules.h"
 #include "app/documents.h"
 #include "app/fonts.h"
 #include "app/shortcuts.h"
@@ -15,8 +19,10 @@
 #include "app/ui/bottom_bar.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/history_strip.h"
+#include "app/ui/panels.h"
 #include "app/ui/top_panel.h"
 #include "app/ui/welcome.h"
+#include "settings/ui_lang.h"
 
 namespace {
 
@@ -202,4 +208,52 @@ void App::ui(AppContext& ctx) {
     keyboard_shortcuts(*this, ctx);
     // A size drawn in its nearest stand-in this frame is baked before the next one: have that frame now.
     if (ui_fonts_need_rebuild(PIXELS_PER_POINT)) ctx.repaint();
+}
+
+namespace {
+
+std::string unexpected_error_text(const char* what) {
+    std::string text(
+        tr("Ein unerwarteter Fehler hat die Aktion abgebrochen.", "An unexpected error stopped the action."));
+    if (what && *what) text += std::string("\n\n") + what;
+    return text;
+}
+
+// Whatever a command threw ended it halfway: the pointer interaction it belonged to goes too, so the next frame
+// does not carry on with half of it.
+void end_broken_action(App& app, std::optional<std::string> error) {
+    app.drag = DragState{};
+    app.option_drag_item.reset();
+    if (error) {
+        app.error_message = std::move(*error);
+    } else {
+        app.status = out_of_memory_text();
+    }
+}
+
+// False when the step threw.
+template <class F>
+bool guarded(App& app, F&& step) {
+    try {
+        step();
+        return true;
+    } catch (const std::bad_alloc&) {
+        end_broken_action(app, std::nullopt);
+    } catch (const std::exception& error) {
+        end_broken_action(app, unexpected_error_text(error.what()));
+    } catch (...) {
+        end_broken_action(app, unexpected_error_text(nullptr));
+    }
+    return false;
+}
+
+}  // namespace
+
+void run_logic_guarded(App& app, AppContext& ctx) {
+    (void)guarded(app, [&] { app.logic(ctx); });
+}
+
+void run_ui_guarded(App& app, AppContext& ctx) {
+    // A frame cut off inside some window: close what it left open so ImGui can end the frame.
+    if (!guarded(app, [&] { app.ui(ctx); })) ImGui::ErrorCheckEndFrameRecover(nullptr);
 }

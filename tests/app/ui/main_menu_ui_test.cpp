@@ -5,6 +5,7 @@
 
 #include "../app_fixture.h"
 #include "app/ui/main_menu.h"
+#include "app/ui/page_widgets.h"
 #include "ui_fixture.h"
 #include "ui_lang_scope.h"
 
@@ -65,6 +66,37 @@ TEST_F(MenuFrames, DeutschInTheLanguageSubmenuSwitchesTheLanguage) {
     EXPECT_EQ(UI_LANG.load(), 0);
     frame(away, false);
     EXPECT_EQ(popup(0), nullptr) << "the choice closes the menu";
+}
+
+// Escape closes the topmost open menu first, and the key goes no further.
+TEST_F(MenuFrames, EscapeClosesTheSubmenuThenTheMenu) {
+    const ImVec2 away(800, 600);
+    frame(away, false, true);
+    frame(away, false);
+    const ImGuiWindow* menu = popup(0);
+    ASSERT_NE(menu, nullptr);
+    std::optional<ImVec2> language;
+    for (float y = menu->Pos.y + 8; y < menu->Pos.y + menu->Size.y && !language; y += 3) {
+        frame(ImVec2(menu->Pos.x + 60, y), false);
+        frame(ImVec2(menu->Pos.x + 60, y), false);
+        if (popup(1)) language = ImVec2(menu->Pos.x + 60, y);
+    }
+    ASSERT_TRUE(language) << "no Language submenu";
+    // On the submenu's own rows, so that hovering its row in the menu does not open it again.
+    const ImGuiWindow* sub = popup(1);
+    const ImVec2 inside(sub->Pos.x + 30, sub->Pos.y + sub->Size.y - 8);
+    frame(inside, false);
+    ctx.input.key_presses = {VK_ESC};
+    frame(inside, false);
+    EXPECT_TRUE(ctx.input.key_presses.empty()) << "the Escape was used up";
+    frame(away, false);
+    EXPECT_NE(popup(0), nullptr) << "the menu stays";
+    EXPECT_EQ(popup(1), nullptr) << "the submenu closed";
+    ctx.input.key_presses = {VK_ESC};
+    frame(away, false);
+    EXPECT_TRUE(ctx.input.key_presses.empty());
+    frame(away, false);
+    EXPECT_EQ(popup(0), nullptr) << "then the menu closed";
 }
 
 }  // namespace

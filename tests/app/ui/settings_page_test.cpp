@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <imgui_internal.h>
+
 #include <random>
+
+#include "events/events.h"
+#include "history/history.h"
 
 #include "../app_fixture.h"
 #include "ui_lang_scope.h"
@@ -151,3 +156,105 @@ TEST(SettingsPage, SlotLabelsInBothLanguages) {
 }
 
 }  // namespace
+
+// The settings page over a history of twelve entries, driven by pointer and typed characters.
+class HistorySizeField : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        for (int i = 0; i < 12; ++i) {
+            const std::string id = "20250101-000000-0" + std::to_string(10 + i);
+            ASSERT_TRUE(save_history_entry(id, *solid_image(8, 8), std::nullopt).ok());
+        }
+        app->history_ids = list_history_ids();
+        send_event(event::OpenSettings{});
+        frame();
+        frame();  // an auto-sized dialog has its size from its second frame on
+        dialog = ImGui::FindWindowByName("##dialog-2");
+        ASSERT_NE(dialog, nullptr);
+        field = ImHashStr("##history-max", 0, dialog->ID);
+        ASSERT_TRUE(find_field());
+    }
+    void TearDown() override { ImGui::GetIO().MousePos = ImVec2(-FLT_MAX, -FLT_MAX); }
+    void mouse(ImVec2 at, std::optional<bool> down = std::nullopt) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = at;
+        if (down) io.MouseDown[0] = *down;
+        frame();
+    }
+    // The field lies in the page's last rows: search them by hovering.
+    bool find_field() {
+        const float bottom = dialog->Pos.y + dialog->Size.y;
+        for (float y = bottom - 40; y > bottom - 160; y -= 4) {
+            for (float x = dialog->Pos.x + 20; x < dialog->Pos.x + dialog->Size.x; x += 12) {
+                mouse(ImVec2(x, y));
+                if (GImGui->HoveredId == field) {
+                    at = ImVec2(x, y);
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+    size_t entries() const { return list_history_ids().size(); }
+
+    const ImGuiWindow* dialog = nullptr;
+    ImGuiID field = 0;
+    ImVec2 at;
+};
+
+// Typing 100 over 60 passes through 1 (clamped to 5) and 10: none of them may prune the history.
+TEST_F(HistorySizeField, ASingleClickGivesTheCaretAndTypingAppliesOnlyTheFinalValue) {
+    mouse(at);
+    mouse(at, true);
+    mouse(at, false);
+    frame();
+    ASSERT_EQ(GImGui->ActiveId, field);
+    EXPECT_TRUE(ImGui::GetIO().WantTextInput) << "one click puts the caret in the field";
+    for (const char* digit : {"1", "0", "0"}) {
+        ImGui::GetIO().AddInputCharactersUTF8(digit);
+        frame();
+        frame();
+        EXPECT_EQ(entries(), 12u) << "after typing " << digit;
+    }
+    EXPECT_EQ(get_settings().history_max, 60u) << "nothing applied while typing";
+    // A click elsewhere on the page ends the edit.
+    const ImVec2 elsewhere(dialog->Pos.x + 30, dialog->Pos.y + 25);
+    mouse(elsewhere);
+    mouse(elsewhere, true);
+    mouse(elsewhere, false);
+    frame();
+    EXPECT_EQ(app->settings.history_max, 100u);
+    EXPECT_EQ(get_settings().history_max, 100u);
+    EXPECT_EQ(entries(), 12u);
+    EXPECT_EQ(app->history_ids.size(), 12u);
+}
+
+// Dragged all the way down and back up, only the value at the release counts.
+TEST_F(HistorySizeField, ADragAppliesOnlyTheValueAtTheRelease) {
+    mouse(at);
+    mouse(at, true);
+    for (float dx = -10; dx >= -300; dx -= 10) mouse(ImVec2(at.x + dx, at.y));
+    EXPECT_EQ(entries(), 12u) << "the drag went down to 5";
+    for (float dx = -290; dx <= 100; dx += 10) mouse(ImVec2(at.x + dx, at.y));
+    mouse(ImVec2(at.x + 100, at.y), false);
+    frame();
+    EXPECT_GE(app->settings.history_max, 12u);
+    EXPECT_EQ(get_settings().history_max, app->settings.history_max);
+    EXPECT_EQ(entries(), 12u);
+}
+
+// The page closed while the value is still being typed: what was typed is the user's last word.
+TEST_F(HistorySizeField, ClosingThePageAppliesTheTypedValue) {
+    mouse(at);
+    mouse(at, true);
+    mouse(at, false);
+    ImGui::GetIO().AddInputCharactersUTF8("8");
+    frame();
+    ctx.input.key_presses = {0x1B};  // Escape
+    frame();
+    ASSERT_FALSE(app->settings_open);
+    frame();
+    EXPECT_EQ(get_settings().history_max, 8u);
+    EXPECT_EQ(entries(), 8u);
+}
