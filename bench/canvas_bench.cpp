@@ -1,10 +1,17 @@
-// One editor frame's CPU time with the canvas under load: a 3840 × 40000 capture, 200 items and a move in
-// progress, headless (ImGui without GL, textures as counted ids): App::logic, App::ui (the whole main window with
-// the canvas) and the draw lists ImGui builds. Then the frames after 50 texts appear at once, whose previews the
-// budget spreads out. The program's folders point into the temporary folder.
+// One editor frame's CPU time with the canvas under load, headless (ImGui without GL, textures as counted ids):
+// App::logic, App::ui (the whole main window with the canvas) and the draw lists ImGui builds. The captures are
+// opaque, as every screen capture is.
+//   - a 3840 × 40000 capture, 200 items and a move in progress; then the frames after 50 texts appear at once,
+//     whose previews the budget spreads out;
+//   - a blur moved and then resized on a 3840 × 2160 screenshot, at four sizes up to the whole image, how long
+//     its preview takes to make by itself, and how long after the release the exact preview is on screen;
+//   - 10 000 items over a 3840 × 40000 capture fitted to the window, so that a twentieth of them is visible,
+//     with the pointer moving over the canvas.
+// Background jobs run on threads of their own, as in the program. The program's folders point into the
+// temporary folder.
 //
 //   cmake -S . -B build/native-rel -G Ninja -DCMAKE_BUILD_TYPE=Release
-//   cmake --build build/native-rel --target canvas_bench && build/native-rel/bin/canvas_bench [frames]
+//   cmake --build build/native-rel --target canvas_bench && build/native-rel/bin/canvas_bench [frames [case]]
 #include <imgui.h>
 
 #include <stdlib.h>
@@ -17,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app.h"
@@ -24,7 +32,9 @@
 #include "app/canvas_view.h"
 #include "app/documents.h"
 #include "app/fonts.h"
+#include "app/canvas_previews.h"
 #include "render/font.h"
+#include "screenshot_image.h"
 
 namespace {
 
@@ -37,9 +47,9 @@ struct Stats {
         std::sort(sorted.begin(), sorted.end());
         double sum = 0;
         for (double v : sorted) sum += v;
-        std::printf("%-34s frames %4zu  mean %7.3f ms  median %7.3f ms  p95 %7.3f ms  max %7.3f ms\n", name,
-                    sorted.size(), sum / sorted.size(), sorted[sorted.size() / 2], sorted[sorted.size() * 95 / 100],
-                    sorted.back());
+        std::printf("%-40s frames %4zu  min %7.3f  median %7.3f  mean %7.3f  p95 %7.3f  max %7.3f ms\n", name,
+                    sorted.size(), sorted.front(), sorted[sorted.size() / 2], sum / sorted.size(),
+                    sorted[sorted.size() * 95 / 100], sorted.back());
     }
 };
 
@@ -91,7 +101,7 @@ struct Bench {
             return reinterpret_cast<ImTextureID>(next_texture++);
         };
         ctx.textures.release = [](ImTextureID) {};
-        ctx.host.start_detached = [](std::function<void()>) {};
+        ctx.host.start_detached = [](std::function<void()> job) { std::thread(std::move(job)).detach(); };
     }
 
     // App::logic, App::ui, then ImGui's render: the CPU side of one frame.
@@ -112,36 +122,38 @@ struct Bench {
     }
 };
 
-}  // namespace
+SharedBitmap opaque_image(uint32_t width, uint32_t height) {
+    auto image = std::make_shared<RgbaBitmap>();
+    image->width = width;
+    image->height = height;
+    image->pixels.assign(size_t{width} * height * 4, 200);
+    for (size_t i = 3; i < image->pixels.size(); i += 4) image->pixels[i] = 255;
+    return image;
+}
 
-int main(int argc, char** argv) {
-    const int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
-    use_test_font();
-    std::printf("annotation font: %s\n", annot_font() ? "DejaVu Sans" : "none");
-    ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DeltaTime = 1.0f / 60;
-
-    constexpr uint32_t W = 3840, H = 40000;
-    Bench bench;
-    build_ui_fonts(1.0f);
-    bench.app = App::create(bench.ctx, false, {});
-    App& app = *bench.app;
-    {
-        auto image = std::make_shared<RgbaBitmap>();
-        image->width = W;
-        image->height = H;
-        image->pixels.assign(size_t{W} * H * 4, 200);
-        std::vector<Item> items;
-        for (int i = 0; i < 200; ++i) items.push_back(make_item(i, W, 6000));
-        // The second item lies where the view starts, for the move.
-        items[1].kind = Rect{{300, 300, 600, 500}, false};
-        open_document(app, bench.ctx, std::nullopt, "bench", std::move(image), std::move(items));
-    }
-    app.tool = Tool::Select;
-    // Previews built and the window's layout settled before timing.
+// The main window's layout settled and every preview built before timing.
+void settle(Bench& bench) {
     for (int i = 0; i < 100; ++i) bench.frame(ImVec2(-1, -1), false);
+}
+
+void print_draw_list() {
+    const ImDrawData* data = ImGui::GetDrawData();
+    int commands = 0;
+    for (int i = 0; i < data->CmdListsCount; ++i) commands += data->CmdLists[i]->CmdBuffer.Size;
+    std::printf("  draw list: %d vertices, %d indices, %d commands\n", data->TotalVtxCount, data->TotalIdxCount,
+                commands);
+}
+
+void tall_capture(Bench& bench, int frames) {
+    constexpr uint32_t W = 3840, H = 40000;
+    App& app = *bench.app;
+    std::vector<Item> items;
+    for (int i = 0; i < 200; ++i) items.push_back(make_item(i, W, 6000));
+    // The second item lies where the view starts, for the move.
+    items[1].kind = Rect{{300, 300, 600, 500}, false};
+    open_document(app, bench.ctx, std::nullopt, "bench", opaque_image(W, H), std::move(items));
+    app.tool = Tool::Select;
+    settle(bench);
 
     const ViewTransform view = view_transform(app);
     const ImVec2 grab = view.to_screen({450, 400});
@@ -153,14 +165,10 @@ int main(int argc, char** argv) {
         moving.ms.push_back(bench.frame(ImVec2(grab.x + t, grab.y + t * 0.5f), true));
     }
     const bool dragging = std::holds_alternative<DragState::Moving>(app.drag.state);
-    const ImDrawData* data = ImGui::GetDrawData();
-    int commands = 0;
-    for (int i = 0; i < data->CmdListsCount; ++i) commands += data->CmdLists[i]->CmdBuffer.Size;
     std::printf("image %u x %u, %zu items, %zu tiles, zoom %.3f, move in progress: %s\n", W, H,
                 app.document->items.size(), app.document->tiles.size(), app.zoom, dragging ? "yes" : "no");
     moving.print("frame with a move in progress");
-    std::printf("draw list: %d vertices, %d indices, %d commands\n", data->TotalVtxCount, data->TotalIdxCount,
-                commands);
+    print_draw_list();
     bench.frame(grab, false);
 
     // 50 new texts at once: the budget spreads their previews over frames.
@@ -171,8 +179,128 @@ int main(int argc, char** argv) {
     Stats burst;
     for (int i = 0; i < 30; ++i) burst.ms.push_back(bench.frame(ImVec2(-1, -1), false));
     burst.print("frames after 50 new texts");
-    size_t previews = app.document->previews.size();
-    std::printf("previews cached: %zu\n", previews);
+    std::printf("  previews cached: %zu\n", app.document->previews.size());
+}
+
+bool preview_is_exact(const App& app, const Item& item) {
+    const auto found = app.document->previews.find(item.id);
+    return found != app.document->previews.end() && found->second.fingerprint == preview_fingerprint(item);
+}
+
+// A blur of the given size on a 4K screenshot, moved by its inside, then resized by its bottom-right handle.
+void blur_drag(Bench& bench, const SharedBitmap& screenshot, float w, float h, int frames) {
+    App& app = *bench.app;
+    const float x0 = (3840 - w) / 2, y0 = (2160 - h) / 2;
+    open_document(app, bench.ctx, std::nullopt, "bench", screenshot,
+                  {new_item(Blur{{x0, y0, x0 + w, y0 + h}, 12}, Color{229, 57, 53, 255}, 6)});
+    app.tool = Tool::Select;
+    settle(bench);
+    const ViewTransform view = view_transform(app);
+    char name[96];
+    Stats made;
+    for (int i = 0; i < 7; ++i) {
+        const auto start = Clock::now();
+        (void)build_preview_image(app.document->items[0], *screenshot);
+        made.ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    std::snprintf(name, sizeof name, "blur %.0f x %.0f preview made", w, h);
+    made.print(name);
+
+    auto run = [&](ImVec2 grab, const char* what, bool select_first) {
+        if (select_first) {
+            bench.frame(grab, false);
+            bench.frame(grab, true);
+            bench.frame(grab, false);
+            settle(bench);
+        }
+        bench.frame(grab, false);
+        bench.frame(grab, true);
+        Stats drag;
+        for (int i = 0; i < frames; ++i) {
+            // Back and forth over 40 points, a step of one or two points a frame as a hand moves.
+            const float t = static_cast<float>(i % 40 < 20 ? i % 40 : 40 - i % 40) * 2.0f;
+            drag.ms.push_back(bench.frame(ImVec2(grab.x + t, grab.y + t * 0.5f), true));
+        }
+        const auto released = Clock::now();
+        Stats after;
+        after.ms.push_back(bench.frame(ImVec2(grab.x, grab.y), false));
+        int waited = 1;
+        while (!preview_is_exact(app, app.document->items[0]) && waited < 2000) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            after.ms.push_back(bench.frame(ImVec2(grab.x, grab.y), false));
+            ++waited;
+        }
+        const double exact_ms = std::chrono::duration<double, std::milli>(Clock::now() - released).count();
+        std::snprintf(name, sizeof name, "blur %.0f x %.0f %s", w, h, what);
+        drag.print(name);
+        std::snprintf(name, sizeof name, "  after the release");
+        after.print(name);
+        std::printf("  exact preview on screen %.1f ms after the release, %d frames%s\n", exact_ms, waited,
+                    preview_is_exact(app, app.document->items[0]) ? "" : " (never)");
+    };
+    run(view.to_screen({x0 + w / 2, y0 + h / 2}), "moved", true);
+    const Blur& blur = std::get<Blur>(app.document->items[0].kind);
+    run(view_transform(app).to_screen({blur.rect.x1, blur.rect.y1}), "resized", false);
+}
+
+void many_items(Bench& bench, int frames) {
+    constexpr uint32_t W = 3840, H = 40000;
+    App& app = *bench.app;
+    std::vector<Item> items;
+    for (int i = 0; i < 10000; ++i) items.push_back(make_item(i, W, H));
+    open_document(app, bench.ctx, std::nullopt, "bench", opaque_image(W, H), std::move(items));
+    app.tool = Tool::Select;
+    // Every preview of the 10 000 items built before timing, at the budget's pace.
+    for (int i = 0; i < 3000; ++i) bench.frame(ImVec2(-1, -1), false);
+    settle(bench);
+    const ViewTransform view = view_transform(app);
+    const Point top = view.to_image(ImVec2(app.canvas_rect.min_x, app.canvas_rect.min_y));
+    const Point bottom = view.to_image(ImVec2(app.canvas_rect.max_x, app.canvas_rect.max_y));
+    size_t visible = 0;
+    for (const Item& item : app.document->items) {
+        const Box b = item_bounds(item, measure_without_font);
+        if (b.y1 >= top.y && b.y0 <= bottom.y) ++visible;
+    }
+    std::printf("image %u x %u, %zu items, zoom %.3f, about %zu items in view, %zu previews\n", W, H,
+                app.document->items.size(), app.zoom, visible, app.document->previews.size());
+    Stats idle, hover;
+    for (int i = 0; i < frames; ++i) idle.ms.push_back(bench.frame(ImVec2(-1, -1), false));
+    const ImVec2 c{(app.canvas_rect.min_x + app.canvas_rect.max_x) / 2,
+                   (app.canvas_rect.min_y + app.canvas_rect.max_y) / 2};
+    for (int i = 0; i < frames; ++i) {
+        const float t = static_cast<float>(i % 100);
+        hover.ms.push_back(bench.frame(ImVec2(c.x - 200 + 4 * t, c.y - 100 + 2 * t), false));
+    }
+    idle.print("10 000 items, nothing changes");
+    hover.print("10 000 items, pointer moving over them");
+    print_draw_list();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
+    // One case alone, for a profiler: tall, blur or many.
+    const std::string only = argc > 2 ? argv[2] : "";
+    auto runs = [&only](const char* name) { return only.empty() || only == name; };
+    use_test_font();
+    std::printf("annotation font: %s\n", annot_font() ? "DejaVu Sans" : "none");
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DeltaTime = 1.0f / 60;
+
+    Bench bench;
+    build_ui_fonts(1.0f);
+    bench.app = App::create(bench.ctx, false, {});
+    if (runs("tall")) tall_capture(bench, frames);
+    if (runs("blur")) {
+        auto screenshot = std::make_shared<RgbaBitmap>(make_screenshot_image(3840, 2160));
+        for (const auto& [w, h] :
+             {std::pair{1000.0f, 1000.0f}, {1600.0f, 900.0f}, {3000.0f, 1800.0f}, {3840.0f, 2160.0f}})
+            blur_drag(bench, screenshot, w, h, std::min(frames, 120));
+    }
+    if (runs("many")) many_items(bench, frames);
     bench.app.reset();
     ImGui::DestroyContext();
     return 0;

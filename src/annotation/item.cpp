@@ -25,11 +25,13 @@ void translate_point(Point& point, float dx, float dy) {
 }
 
 // fmin and fmax skip a NaN operand, which is what every bound here wants.
+// Comparisons rather than fmin and fmax, which are library calls: the canvas takes the bounds of every stroke in
+// every frame. A coordinate that is not a number is passed over by both.
 void unite(Box& box, Point point) {
-    box.x0 = std::fmin(box.x0, point.x);
-    box.y0 = std::fmin(box.y0, point.y);
-    box.x1 = std::fmax(box.x1, point.x);
-    box.y1 = std::fmax(box.y1, point.y);
+    box.x0 = point.x < box.x0 ? point.x : box.x0;
+    box.y0 = point.y < box.y0 ? point.y : box.y0;
+    box.x1 = point.x > box.x1 ? point.x : box.x1;
+    box.y1 = point.y > box.y1 ? point.y : box.y1;
 }
 
 Box grown(const Box& box, float by) { return {box.x0 - by, box.y0 - by, box.x1 + by, box.y1 + by}; }

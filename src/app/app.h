@@ -34,7 +34,11 @@ struct PreviewEntry {
     uint64_t fingerprint = 0;
     OwnedTexture texture;
     FRect rect;  // image pixels at the time it was built; for an Image the stored picture's own (0, 0, w, h)
+    Box made_for;  // a blur's own rectangle when it was built, so that a stale picture follows the item
 };
+
+// What the canvas remembers of the items between frames (canvas_previews.h).
+struct CanvasCache;
 
 // The image open in the editor.
 struct Document {
@@ -45,6 +49,7 @@ struct Document {
     std::optional<std::filesystem::path> source_path;
     SharedBitmap image;
     std::unordered_map<uint64_t, PreviewEntry> previews;
+    std::shared_ptr<CanvasCache> canvas_cache;  // made by the canvas; goes with the document
     double last_edit = 0;  // input clock, seconds
     CanvasMargins canvas_margins;
     bool dirty = false;

@@ -108,15 +108,30 @@ std::vector<Shape>& shape_buffer() {
     return shapes;
 }
 
+// Whether any of the item can show on the canvas: its bounds, grown by its stroke and a few points of edge
+// smoothing, touch the canvas's rectangle in image pixels. What lies wholly outside costs nothing to draw.
+bool may_show(const Item& item, const Box& visible, float slack) {
+    const Box b = item_bounds(item, cached_measure_text);
+    const float grow = std::fmax(item.width, 0.0f) + slack;
+    return b.x0 - grow <= visible.x1 && b.x1 + grow >= visible.x0 && b.y0 - grow <= visible.y1 &&
+           b.y1 + grow >= visible.y0;
+}
+
 void paint_items(const App& app, AppContext& ctx, ImDrawList* list, const ViewTransform& view) {
     const Document& doc = *app.document;
     const CanvasView cv = canvas_view_of(view);
     std::vector<Shape>& shapes = shape_buffer();
+    const Point a = view.to_image(vec(app.canvas_rect.min_x, app.canvas_rect.min_y));
+    const Point b = view.to_image(vec(app.canvas_rect.max_x, app.canvas_rect.max_y));
+    const Box visible{a.x, a.y, b.x, b.y};
+    const float slack = 2.0f + 4.0f / view.scale;
     // Blurs first, so a blur never hides another annotation whatever the list order.
     for (const Item& item : doc.items)
-        if (std::holds_alternative<Blur>(item.kind)) paint_item(app, cv, item, shapes);
+        if (std::holds_alternative<Blur>(item.kind) && may_show(item, visible, slack))
+            paint_item(app, cv, item, shapes);
     for (const Item& item : doc.items)
-        if (!std::holds_alternative<Blur>(item.kind)) paint_item(app, cv, item, shapes);
+        if (!std::holds_alternative<Blur>(item.kind) && may_show(item, visible, slack))
+            paint_item(app, cv, item, shapes);
     if (const Item* drawing = app.drag.drawing()) paint_item(app, cv, *drawing, shapes);
     draw_shapes(list, shapes, ctx.textures.premultiplied_blend);
 }
@@ -160,7 +175,7 @@ void paint_selection(const App& app, ImDrawList* list, const ViewTransform& view
     const auto found = std::find_if(app.document->items.begin(), app.document->items.end(),
                                     [&](const Item& item) { return item.id == *app.selected; });
     if (found == app.document->items.end()) return;
-    const Box b = item_bounds(*found, measure_text);
+    const Box b = item_bounds(*found, cached_measure_text);
     const ImVec2 a = view.to_screen({b.x0, b.y0}), c = view.to_screen({b.x1, b.y1});
     list->AddRect(vec(a.x - 4, a.y - 4), vec(c.x + 4, c.y + 4), ACCENT_COLOR, 3.0f, 0, 1.0f);
     for (const Handle& handle : item_handles(*found)) {

@@ -126,17 +126,14 @@ std::optional<PreviewImage> blur_preview(const Blur& blur, const RgbaBitmap& bas
     if (!cut) return std::nullopt;
     const uint32_t w = cut->x1 - cut->x0, h = cut->y1 - cut->y0;
     try {
-        RgbaBitmap part;
-        part.width = w;
-        part.height = h;
-        part.pixels.resize(size_t{w} * h * 4);
+        // Cut straight into the pixmap and premultiplied there: one copy of the pixels rather than two.
+        std::optional<Pixmap> pixmap = new_pixmap(w, h);
+        if (!pixmap) return std::nullopt;
         for (uint32_t y = 0; y < h; ++y) {
             const uint8_t* from = base.pixels.data() + ((size_t{cut->y0} + y) * base.width + cut->x0) * 4;
-            std::memcpy(part.pixels.data() + size_t{y} * w * 4, from, size_t{w} * 4);
+            std::memcpy(pixmap->pixels.data() + size_t{y} * w * 4, from, size_t{w} * 4);
         }
-        std::optional<Pixmap> pixmap = premultiplied_pixmap(part);
-        if (!pixmap) return std::nullopt;
-        part = {};
+        premultiply_pixels(pixmap->pixels.data(), size_t{w} * h);
         const float r = std::fmax(std::round(blur.strength), 1.0f);
         const uint32_t radius = r >= 4294967296.0f ? UINT32_MAX : static_cast<uint32_t>(r);
         blur_region(pixmap->pixels, w, 0, 0, w, h, radius);
@@ -263,32 +260,227 @@ std::optional<PreviewImage> build_preview_image(const Item& item, const RgbaBitm
     return std::nullopt;
 }
 
+std::optional<PreviewPlacement> blur_preview_placement(const PreviewEntry& entry, const Box& rect, uint32_t image_width,
+                                                       uint32_t image_height) {
+    const FRect& built = entry.rect;
+    if (!built.is_positive()) return std::nullopt;
+    const std::optional<BlurCut> cut = blur_cut(rect, image_width, image_height);
+    if (cut && FRect{float(cut->x0), float(cut->y0), float(cut->x1), float(cut->y1)} == built)
+        return PreviewPlacement{built};
+    // Each axis of the built picture mapped as the item's rectangle went from then to now.
+    const Box from = normalized_box(entry.made_for), to = normalized_box(rect);
+    auto map = [](float v, float from0, float from1, float to0, float to1) {
+        const float extent = from1 - from0;
+        return extent > 0.0f ? to0 + (v - from0) * (to1 - to0) / extent : v + (to0 - from0);
+    };
+    const FRect placed{
+        map(built.min_x, from.x0, from.x1, to.x0, to.x1), map(built.min_y, from.y0, from.y1, to.y0, to.y1),
+        map(built.max_x, from.x0, from.x1, to.x0, to.x1), map(built.max_y, from.y0, from.y1, to.y0, to.y1)};
+    if (!placed.is_positive()) return std::nullopt;
+    const FRect shown{std::fmax(placed.min_x, 0.0f), std::fmax(placed.min_y, 0.0f),
+                      std::fmin(placed.max_x, float(image_width)), std::fmin(placed.max_y, float(image_height))};
+    if (!shown.is_positive()) return std::nullopt;
+    const float w = placed.width(), h = placed.height();
+    return PreviewPlacement{shown,
+                            {(shown.min_x - placed.min_x) / w, (shown.min_y - placed.min_y) / h},
+                            {(shown.max_x - placed.min_x) / w, (shown.max_y - placed.min_y) / h}};
+}
+
+void RepaintLine::ask() {
+    std::lock_guard lock(mutex);
+    if (request) request(std::chrono::nanoseconds{0});
+}
+
+CanvasCache::~CanvasCache() {
+    std::lock_guard lock(repaint->mutex);
+    repaint->request = nullptr;
+}
+
+namespace {
+
+// Whether the fields a fingerprint hashes are the same in both (bit for bit, so a NaN always counts as changed).
+bool same_look(const Item& a, const Item& b) {
+    if (a.kind.index() != b.kind.index()) return false;
+    if (const auto* x = std::get_if<Blur>(&a.kind)) {
+        const Blur& y = std::get<Blur>(b.kind);
+        return x->rect == y.rect && x->strength == y.strength;
+    }
+    if (const auto* x = std::get_if<Text>(&a.kind)) {
+        const Text& y = std::get<Text>(b.kind);
+        return x->text == y.text && x->size == y.size && x->boxed == y.boxed && a.color == b.color;
+    }
+    if (const auto* x = std::get_if<Callout>(&a.kind)) {
+        const Callout& y = std::get<Callout>(b.kind);
+        return x->text == y.text && x->size == y.size && a.color == b.color;
+    }
+    if (const auto* x = std::get_if<Image>(&a.kind)) return x->src == std::get<Image>(b.kind).src;
+    return false;
+}
+
+bool has_preview(const Item& item) {
+    return std::holds_alternative<Blur>(item.kind) || std::holds_alternative<Text>(item.kind) ||
+           std::holds_alternative<Callout>(item.kind) || std::holds_alternative<Image>(item.kind);
+}
+
+// The pointer moves or resizes the item: its blur is made again once it is let go.
+bool under_pointer(const App& app, uint64_t id) {
+    if (const auto* moving = std::get_if<DragState::Moving>(&app.drag.state)) return moving->id == id;
+    if (const auto* handle = std::get_if<DragState::DraggingHandle>(&app.drag.state)) return handle->id == id;
+    return false;
+}
+
+std::shared_ptr<PreviewJob> start_blur_job(CanvasCache& cache, AppContext& ctx, const Item& item, uint64_t fingerprint,
+                                           const SharedBitmap& base) {
+    auto job = std::make_shared<PreviewJob>();
+    job->fingerprint = fingerprint;
+    const Blur blur = std::get<Blur>(item.kind);
+    job->made_for = blur.rect;
+    ctx.host.start_detached([job, blur, base, line = cache.repaint] {
+        std::optional<PreviewImage> result;
+        try {
+            result = build_preview_image(Item{blur, {}, 0, 0}, *base);
+        } catch (...) {
+            // Nothing to show; the item is tried again when it changes.
+        }
+        {
+            std::lock_guard lock(job->mutex);
+            job->result = std::move(result);
+            job->done = true;
+        }
+        line->ask();
+    });
+    return job;
+}
+
+bool is_done(PreviewJob& job) {
+    std::lock_guard lock(job.mutex);
+    return job.done;
+}
+
+// The picture of a finished job.
+std::optional<PreviewImage> take_result(PreviewJob& job) {
+    std::lock_guard lock(job.mutex);
+    return std::move(job.result);
+}
+
+}  // namespace
+
+TextExtent cached_measure_text(std::string_view utf8, float size) {
+    struct Known {
+        std::string text;
+        uint32_t size_bits = 0;
+        TextExtent extent;
+    };
+    // Bounded, so a long session of typing cannot grow it without end.
+    constexpr size_t MOST_KNOWN = 16384;
+    thread_local std::unordered_map<uint64_t, Known> known;
+    const uint32_t size_bits = std::bit_cast<uint32_t>(size);
+    const uint64_t key = std::hash<std::string_view>{}(utf8) ^ (uint64_t{size_bits} * 0x9E3779B97F4A7C15ULL);
+    const auto found = known.find(key);
+    if (found != known.end() && found->second.size_bits == size_bits && found->second.text == utf8)
+        return found->second.extent;
+    const TextExtent extent = measure_text(utf8, size);
+    // Without the font yet there is nothing worth keeping: the answer changes once it is there.
+    if (extent.line_count == 0) return extent;
+    if (known.size() >= MOST_KNOWN) known.clear();
+    known[key] = Known{std::string(utf8), size_bits, extent};
+    return extent;
+}
+
+std::optional<uint64_t> cached_fingerprint(ItemFacts& facts, const Item& item) {
+    if (facts.look && same_look(*facts.look, item)) return facts.fingerprint;
+    const std::optional<uint64_t> fingerprint = preview_fingerprint(item);
+    if (!fingerprint) return std::nullopt;
+    facts.look = item;
+    facts.fingerprint = *fingerprint;
+    return fingerprint;
+}
+
 void build_previews(App& app, AppContext& ctx) {
     if (!app.document) return;
     Document& doc = *app.document;
-    // Kept between frames: the per-frame check allocates nothing once it has seen the longest item list.
-    thread_local std::unordered_set<uint64_t> ids;
-    ids.clear();
-    for (const Item& item : doc.items) ids.insert(item.id);
-    std::erase_if(doc.previews, [&](const auto& entry) {
-        return entry.first != EDITOR_FONT_TEXTURE_ID && !ids.contains(entry.first);
-    });
+    if (!doc.canvas_cache) doc.canvas_cache = std::make_shared<CanvasCache>();
+    CanvasCache& cache = *doc.canvas_cache;
+    {
+        std::lock_guard lock(cache.repaint->mutex);
+        if (!cache.repaint->request) cache.repaint->request = ctx.request_repaint;
+    }
+    const uint64_t frame = ++cache.frame;
+    // A new base image (crop, grown canvas) may make a blur that gave nothing show something, and makes every
+    // blur in the making obsolete.
+    const bool same_base = !cache.base.owner_before(doc.image) && !doc.image.owner_before(cache.base);
+    if (!same_base) {
+        for (auto& [id, facts] : cache.items) facts.failed.reset(), facts.job.reset();
+        cache.jobs = 0;
+        cache.base = doc.image;
+    }
+
     int budget = PREVIEW_BUDGET;
+    bool more = false;  // stale previews left for the next frames
+    size_t seen = 0, with_entry = 0;
     for (const Item& item : doc.items) {
-        const std::optional<uint64_t> fingerprint = preview_fingerprint(item);
-        if (!fingerprint || app.editing == item.id) continue;
-        const auto cached = doc.previews.find(item.id);
-        if (cached != doc.previews.end() && cached->second.fingerprint == *fingerprint) continue;
+        if (!has_preview(item)) continue;
+        ItemFacts& facts = cache.items[item.id];
+        facts.seen = frame;
+        ++seen;
+        const auto entry = doc.previews.find(item.id);
+        if (entry != doc.previews.end()) ++with_entry;
+        const std::optional<uint64_t> fingerprint = cached_fingerprint(facts, item);
+        if (!fingerprint || app.editing == item.id || !doc.image) continue;
+        if (entry != doc.previews.end() && entry->second.fingerprint == *fingerprint) continue;
+        if (facts.failed == fingerprint) continue;
+        const bool blur = std::holds_alternative<Blur>(item.kind);
+        if (blur && under_pointer(app, item.id)) continue;
+        if (blur && !facts.job && ctx.host.start_detached) {
+            // The others wait for a running one, whose end asks for the frame that starts them.
+            if (cache.jobs >= MAX_BLUR_JOBS) continue;
+            facts.job = start_blur_job(cache, ctx, item, *fingerprint, doc.image);
+            ++cache.jobs;
+        }
+        // A job still running asks for a frame when it is done.
+        if (facts.job && !is_done(*facts.job)) continue;
         if (budget == 0) {
-            ctx.repaint();
-            break;
+            more = true;
+            continue;
+        }
+        std::optional<PreviewImage> built;
+        uint64_t built_fingerprint = *fingerprint;
+        Box made_for;
+        if (facts.job) {
+            built = take_result(*facts.job);
+            built_fingerprint = facts.job->fingerprint;
+            made_for = facts.job->made_for;
+            facts.job.reset();
+            --cache.jobs;
+        } else {
+            built = build_preview_image(item, *doc.image);
+            if (blur) made_for = std::get<Blur>(item.kind).rect;
+        }
+        OwnedTexture texture;
+        if (built) texture = ctx.upload_texture("item-" + std::to_string(item.id), built->pixels, true);
+        if (!texture) {
+            facts.failed = built_fingerprint;
+            continue;
         }
         --budget;
-        if (!doc.image) continue;
-        std::optional<PreviewImage> built = build_preview_image(item, *doc.image);
-        if (!built) continue;
-        OwnedTexture texture = ctx.upload_texture("item-" + std::to_string(item.id), built->pixels, true);
-        if (!texture) continue;
-        doc.previews[item.id] = PreviewEntry{*fingerprint, std::move(texture), built->rect};
+        doc.previews[item.id] = PreviewEntry{built_fingerprint, std::move(texture), built->rect, made_for};
+        // Made for an older look of the item: the next one follows.
+        if (built_fingerprint != *fingerprint) more = true;
     }
+    if (more) ctx.repaint();
+
+    // Entries of items that are gone, and their facts; a worker still running for one fills a slot no one reads.
+    const size_t font_entry = doc.previews.contains(EDITOR_FONT_TEXTURE_ID) ? 1 : 0;
+    if (cache.items.size() != seen)
+        std::erase_if(cache.items, [&cache, frame](const auto& facts) {
+            const bool gone = facts.second.seen != frame;
+            if (gone && facts.second.job) --cache.jobs;
+            return gone;
+        });
+    if (doc.previews.size() != with_entry + font_entry)
+        std::erase_if(doc.previews, [&](const auto& entry) {
+            if (entry.first == EDITOR_FONT_TEXTURE_ID) return false;
+            const auto facts = cache.items.find(entry.first);
+            return facts == cache.items.end() || facts->second.seen != frame;
+        });
 }

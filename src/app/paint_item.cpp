@@ -5,6 +5,7 @@
 #include <numbers>
 #include <type_traits>
 
+#include "app/canvas_previews.h"
 #include "render/shapes.h"
 #include "render/text.h"
 
@@ -110,9 +111,14 @@ struct Painter {
     }
     void operator()(const Blur& blur) {
         const PreviewEntry* entry = being_drawn() ? nullptr : preview();
-        if (entry) {
-            const ImVec2 min = view.map({entry->rect.min_x, entry->rect.min_y});
-            quad(*entry, min, view.map({entry->rect.max_x, entry->rect.max_y}));
+        const RgbaBitmap* base = app.document->image.get();
+        if (entry && base) {
+            // A stale picture (the blur moved or resized while its new one is made) follows the item.
+            if (const auto placed = blur_preview_placement(*entry, blur.rect, base->width, base->height)) {
+                const FRect& r = placed->rect;
+                quad(*entry, view.map({r.min_x, r.min_y}), view.map({r.max_x, r.max_y}), placed->uv_min,
+                     placed->uv_max);
+            }
             return;
         }
         const auto [min, max] = mapped_box(blur.rect);
@@ -120,7 +126,7 @@ struct Painter {
     }
     void operator()(const Text& text) {
         if (being_edited()) {
-            const BoxSize size = text_box_size(text.text, text.size, text.boxed, measure_text);
+            const BoxSize size = text_box_size(text.text, text.size, text.boxed, cached_measure_text);
             const ImVec2 min = view.map(text.pos);
             const ImVec2 max = scaled(min, size.width, size.height);
             if (text.boxed) {
@@ -142,7 +148,7 @@ struct Painter {
         if (const PreviewEntry* entry = preview()) quad_at(*entry, text.pos);
     }
     void operator()(const Callout& callout) {
-        const BoxSize size = text_box_size(callout.text, callout.size, true, measure_text);
+        const BoxSize size = text_box_size(callout.text, callout.size, true, cached_measure_text);
         const Point box_max{callout.pos.x + size.width, callout.pos.y + size.height};
         if (const auto tail = callout_geometry(callout.pos, box_max, callout.tip, callout.size)) {
             std::vector<ImVec2> stem, head;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 // Every pass writes its result (0..255 per channel) straight back into the rectangle: the horizontal pass from a
@@ -44,12 +46,14 @@ void window_start(Sum sum[4], uint32_t n, uint64_t r, Get get) {
     }
 }
 
+// Rows [row0, row1) of the rectangle.
 template <class Sum, class Divide>
-void horizontal_pass(const Region& region, uint64_t r, Divide divide, std::vector<uint8_t>& row_copy) {
+void horizontal_pass(const Region& region, uint32_t row0, uint32_t row1, uint64_t r, Divide divide,
+                     std::vector<uint8_t>& row_copy) {
     const uint32_t w = region.w;
     const int64_t last = int64_t{w} - 1;
     const int64_t reach = static_cast<int64_t>(r);  // at most 2^32 - 1
-    for (uint32_t row = 0; row < region.h; ++row) {
+    for (uint32_t row = row0; row < row1; ++row) {
         uint8_t* out = region.origin + row * region.stride;
         std::memcpy(row_copy.data(), out, size_t{w} * 4);
         const uint8_t* in = row_copy.data();
@@ -66,46 +70,91 @@ void horizontal_pass(const Region& region, uint64_t r, Divide divide, std::vecto
     }
 }
 
+// The bytes [byte0, byte1) of every row of the rectangle; the ring holds r + 1 rows of that width.
 template <class Sum, class Divide>
-void vertical_pass(const Region& region, uint64_t r, Divide divide, std::vector<uint8_t>& ring,
-                   std::vector<Sum>& sums) {
-    const uint32_t w = region.w, h = region.h;
-    const size_t row_bytes = size_t{w} * 4;
+void vertical_pass(const Region& region, uint32_t byte0, uint32_t byte1, uint64_t r, Divide divide,
+                   std::vector<uint8_t>& ring, std::vector<Sum>& sums) {
+    const uint32_t h = region.h;
+    const size_t span = byte1 - byte0;
     const uint64_t ring_rows = std::min<uint64_t>(r + 1, h);
-    auto row_at = [&](uint32_t i) { return region.origin + i * region.stride; };
+    auto row_at = [&](uint32_t i) { return region.origin + i * region.stride + byte0; };
     // Only rows 0..min(r, h - 1) are read before row 0 is written; none of them is written yet.
     const uint64_t inner = std::min<uint64_t>(r, h - 1);
-    for (uint32_t col = 0; col < w * 4; ++col) {
+    for (size_t col = 0; col < span; ++col) {
         sums[col] = static_cast<Sum>((r + 1) * row_at(0)[col] + (r - inner) * row_at(h - 1)[col]);
     }
     for (uint64_t k = 1; k <= inner; ++k) {
         const uint8_t* p = row_at(static_cast<uint32_t>(k));
-        for (uint32_t col = 0; col < w * 4; ++col) sums[col] += p[col];
+        for (size_t col = 0; col < span; ++col) sums[col] += p[col];
     }
     const int64_t reach = static_cast<int64_t>(r);
     for (uint32_t j = 0; j < h; ++j) {
         uint8_t* out = row_at(j);
-        uint8_t* saved = ring.data() + (j % ring_rows) * row_bytes;
-        std::memcpy(saved, out, row_bytes);
-        for (uint32_t col = 0; col < w * 4; ++col) out[col] = static_cast<uint8_t>(divide(sums[col]));
+        uint8_t* saved = ring.data() + (j % ring_rows) * span;
+        std::memcpy(saved, out, span);
+        for (size_t col = 0; col < span; ++col) out[col] = static_cast<uint8_t>(divide(sums[col]));
         if (j + 1 == h) break;
         // The added row lies below j (not yet written); the removed one is an original kept in the ring.
         const uint32_t add = static_cast<uint32_t>(std::min<int64_t>(int64_t{j} + reach + 1, int64_t{h} - 1));
         const uint32_t sub = static_cast<uint32_t>(std::max<int64_t>(int64_t{j} - reach, 0));
         const uint8_t* a = row_at(add);
-        const uint8_t* s = ring.data() + (sub % ring_rows) * row_bytes;
-        for (uint32_t col = 0; col < w * 4; ++col) sums[col] = sums[col] + a[col] - s[col];
+        const uint8_t* s = ring.data() + (sub % ring_rows) * span;
+        for (size_t col = 0; col < span; ++col) sums[col] = sums[col] + a[col] - s[col];
     }
 }
 
+// Pixels below which one thread is faster than starting others.
+constexpr uint64_t PARALLEL_PIXELS = 1u << 18;
+constexpr unsigned MAX_THREADS = 8;
+
+unsigned thread_count(const Region& region) {
+    if (uint64_t{region.w} * region.h < PARALLEL_PIXELS) return 1;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::min({cores, MAX_THREADS, region.w, region.h});
+}
+
+// part(i) for i in [0, n), on n - 1 threads of their own and this one; a thread that cannot be had leaves its
+// part to this one, so the work is always done.
+template <class Part>
+void run_parts(unsigned n, Part part) {
+    std::vector<std::thread> threads;
+    std::vector<unsigned> here;
+    for (unsigned i = 1; i < n; ++i) {
+        try {
+            threads.emplace_back(part, i);
+        } catch (const std::system_error&) {
+            here.push_back(i);
+        }
+    }
+    part(0);
+    for (unsigned i : here) part(i);
+    for (std::thread& t : threads) t.join();
+}
+
+// Rows are independent in the horizontal pass and columns in the vertical one, so each pass is cut into bands
+// that threads work on alone; the result is the same as on one thread, byte for byte. The buffers are had
+// before any thread starts, so no thread body can fail.
 template <class Sum, class Divide>
 void blur_rounds(const Region& region, uint64_t r, Divide divide) {
-    std::vector<uint8_t> row_copy(size_t{region.w} * 4);
-    std::vector<uint8_t> ring(std::min<uint64_t>(r + 1, region.h) * region.w * 4);
-    std::vector<Sum> sums(size_t{region.w} * 4);
+    const unsigned n = thread_count(region);
+    auto band = [n](uint32_t extent, unsigned i) { return static_cast<uint32_t>(uint64_t{extent} * i / n); };
+    const uint64_t ring_rows = std::min<uint64_t>(r + 1, region.h);
+    std::vector<std::vector<uint8_t>> row_copies(n), rings(n);
+    std::vector<std::vector<Sum>> sums(n);
+    for (unsigned i = 0; i < n; ++i) {
+        const size_t bytes = size_t{band(region.w, i + 1) - band(region.w, i)} * 4;
+        row_copies[i].resize(size_t{region.w} * 4);
+        rings[i].resize(ring_rows * bytes);
+        sums[i].resize(bytes);
+    }
     for (int round = 0; round < 3; ++round) {
-        horizontal_pass<Sum>(region, r, divide, row_copy);
-        vertical_pass<Sum>(region, r, divide, ring, sums);
+        run_parts(n, [&](unsigned i) {
+            horizontal_pass<Sum>(region, band(region.h, i), band(region.h, i + 1), r, divide, row_copies[i]);
+        });
+        run_parts(n, [&](unsigned i) {
+            const uint32_t byte0 = band(region.w, i) * 4, byte1 = band(region.w, i + 1) * 4;
+            if (byte1 > byte0) vertical_pass<Sum>(region, byte0, byte1, r, divide, rings[i], sums[i]);
+        });
     }
 }
 

@@ -22,7 +22,7 @@ bool frame_fits(const std::vector<uint8_t>& frame, uint32_t width, uint32_t heig
 
 }  // namespace
 
-ScrollStep scroll_step(const ScrollCounters& counters, const StitchOutcome& outcome, uint32_t frame_height) {
+ScrollStep scroll_step(const ScrollCounters& counters, const StitchOutcome& outcome, uint32_t scrolling_rows) {
     ScrollStep result{counters, ScrollNext::Continue, 0};
     ScrollCounters& next = result.counters;
     switch (outcome.kind) {
@@ -50,7 +50,7 @@ ScrollStep scroll_step(const ScrollCounters& counters, const StitchOutcome& outc
         case StitchKind::Stitched:
             next.failures = 0;
             next.unmoved = 0;
-            next.step = adapt_wheel_step(outcome.shift, counters.step, frame_height);
+            next.step = adapt_wheel_step(outcome.shift, counters.step, scrolling_rows);
             break;
     }
     return result;
@@ -98,7 +98,11 @@ std::optional<Stitcher> run_scroll_loop(uint32_t width, uint32_t height, const S
 
         const StitchOutcome outcome = frame_fits(frame, width, height) ? stitcher_push(stitcher, std::move(frame))
                                                                        : StitchOutcome{StitchKind::NoMatch};
-        const ScrollStep step = scroll_step(counters, outcome, height);
+        // A fixed band of another window, the desktop or the window's own bars does not scroll: aiming at six
+        // tenths of the whole area would overshoot the largest shift the stitcher can accept once the bands are
+        // about a third of it, and every such step costs a failure, a scroll back and a halved step.
+        const uint32_t scrolling_rows = stitcher.scrolling_rows != 0 ? stitcher.scrolling_rows : height;
+        const ScrollStep step = scroll_step(counters, outcome, scrolling_rows);
         counters = step.counters;
         if (step.next == ScrollNext::Stop) break;
         if (step.next == ScrollNext::ScrollBack) {

@@ -56,8 +56,9 @@ struct ScrollStep {
     friend bool operator==(const ScrollStep&, const ScrollStep&) = default;
 };
 
-// What one stitcher outcome does to the counters; frame_height is the area's height in rows.
-ScrollStep scroll_step(const ScrollCounters& counters, const StitchOutcome& outcome, uint32_t frame_height);
+// What one stitcher outcome does to the counters. scrolling_rows are the rows that move with the wheel: the
+// stitcher's band between header and footer, which the next step aims to move by about six tenths.
+ScrollStep scroll_step(const ScrollCounters& counters, const StitchOutcome& outcome, uint32_t scrolling_rows);
 
 // The system as the loop sees it. Every member is required.
 struct ScrollIo {

@@ -124,6 +124,105 @@ int32_t saturating_int32(float value) {
     return static_cast<int32_t>(value);
 }
 
+size_t column_bytes(const Stitcher& stitcher) {
+    return size_t{stitcher.width - stitcher.hashed_width} * BYTES_PER_PIXEL;
+}
+
+const uint8_t* frame_column(const Stitcher& stitcher, const std::vector<uint8_t>& frame, uint32_t row) {
+    return frame.data() + row * row_bytes(stitcher) + size_t{stitcher.hashed_width} * BYTES_PER_PIXEL;
+}
+
+std::vector<uint64_t> column_hashes(const Stitcher& stitcher, const std::vector<uint8_t>& frame) {
+    std::vector<uint64_t> hashes(stitcher.height);
+    for (uint32_t row = 0; row < stitcher.height; ++row)
+        hashes[row] = hash_row(frame_column(stitcher, frame, row), column_bytes(stitcher));
+    return hashes;
+}
+
+// Counts the reference's distinctive column rows in the compared range and those the new frame shows moved by
+// shift, as the content did.
+void count_column_movement(Stitcher& stitcher, const std::vector<uint8_t>& frame, uint32_t header, uint32_t end,
+                           uint32_t shift) {
+    const std::vector<uint64_t> next = column_hashes(stitcher, frame);
+    const std::vector<uint64_t> prev = column_hashes(stitcher, stitcher.prev_frame);
+    for (uint32_t j = header; j + shift < end; ++j) {
+        const uint32_t old = j + shift;
+        if (prev[old] == prev[old - 1]) continue;
+        ++stitcher.column_distinctive;
+        stitcher.column_moved += next[j] == prev[old];
+    }
+}
+
+bool column_is_fixed(const Stitcher& stitcher) {
+    if (stitcher.column_distinctive < 3) return false;  // a plain column looks the same either way
+    return static_cast<float>(stitcher.column_moved) < 0.9f * static_cast<float>(stitcher.column_distinctive);
+}
+
+uint32_t pixel_at(const uint8_t* row, uint32_t x) {
+    uint32_t pixel;
+    std::memcpy(&pixel, row + size_t{x} * BYTES_PER_PIXEL, BYTES_PER_PIXEL);
+    return pixel;
+}
+
+// The scrolled rows' fixed column as one tall page shows it: the first frame's rows that the last frame still
+// shows the same at the band's top, the last frame's at its bottom, and the most common colour of each pixel
+// column of both frames' bands between them. A column that did not change at all is split at its middle.
+void replace_fixed_column(Stitcher& stitcher) {
+    const uint32_t header = stitcher.header;
+    const uint32_t end = stitcher.height - stitcher.footer.value_or(0);
+    const uint32_t band = end - header;
+    const size_t bytes = column_bytes(stitcher);
+    auto first = [&](uint32_t row) { return stitcher.first_column.data() + row * bytes; };
+    auto last = [&](uint32_t row) { return frame_column(stitcher, stitcher.prev_frame, row); };
+    uint32_t top = 0;
+    while (top < band && std::memcmp(first(header + top), last(header + top), bytes) == 0) ++top;
+    uint32_t bottom = 0;
+    while (bottom < band - top && std::memcmp(first(end - 1 - bottom), last(end - 1 - bottom), bytes) == 0) ++bottom;
+    if (top == band) {
+        top = band / 2;
+        bottom = band - top;
+    }
+    const uint32_t track_from = top + bottom < band ? header + top : header;
+    const uint32_t track_end = top + bottom < band ? end - bottom : end;
+
+    const uint32_t columns = stitcher.width - stitcher.hashed_width;
+    std::vector<uint8_t> plain(bytes);
+    std::vector<uint32_t> values;
+    for (uint32_t x = 0; x < columns; ++x) {
+        values.clear();
+        for (uint32_t row = track_from; row < track_end; ++row) {
+            values.push_back(pixel_at(first(row), x));
+            values.push_back(pixel_at(last(row), x));
+        }
+        std::sort(values.begin(), values.end());
+        uint32_t most = values.front();
+        size_t most_count = 0;
+        for (size_t at = 0; at < values.size();) {
+            size_t run = at;
+            while (run < values.size() && values[run] == values[at]) ++run;
+            if (run - at > most_count) most = values[at], most_count = run - at;
+            at = run;
+        }
+        std::memcpy(plain.data() + size_t{x} * BYTES_PER_PIXEL, &most, BYTES_PER_PIXEL);
+    }
+
+    const uint64_t rows = stitcher.output_rows - header;
+    top = static_cast<uint32_t>(std::min<uint64_t>(top, rows));
+    bottom = static_cast<uint32_t>(std::min<uint64_t>(bottom, rows - top));
+    for (uint64_t i = 0; i < rows; ++i) {
+        const uint8_t* source = i < top              ? first(header + static_cast<uint32_t>(i))
+                                : i >= rows - bottom ? last(static_cast<uint32_t>(end - (rows - i)))
+                                                     : plain.data();
+        uint8_t* target = stitcher.output.data() + (header + i) * row_bytes(stitcher) +
+                          size_t{stitcher.hashed_width} * BYTES_PER_PIXEL;
+        if (stitcher.pixels == StitchPixels::AsGrabbed) {
+            std::memcpy(target, source, bytes);
+        } else {
+            copy_as_opaque_rgba(target, source, bytes);
+        }
+    }
+}
+
 struct Candidate {
     uint32_t shift = 0;
     float r2 = 0.0f;
@@ -173,6 +272,10 @@ Stitcher stitcher_new(std::vector<uint8_t> first_frame, uint32_t width, uint32_t
     }
     append_rows(stitcher, first_frame.data(), first_frame.size());
     stitcher.output_rows = height;
+    for (uint32_t row = 0; row < height && stitcher.hashed_width < width; ++row) {
+        const uint8_t* column = frame_column(stitcher, first_frame, row);
+        stitcher.first_column.insert(stitcher.first_column.end(), column, column + column_bytes(stitcher));
+    }
     stitcher.prev_frame = std::move(first_frame);
     return stitcher;
 }
@@ -253,7 +356,9 @@ StitchOutcome stitcher_push(Stitcher& stitcher, std::vector<uint8_t> frame) {
     if (!best) return {StitchKind::NoMatch};
 
     const uint32_t shift = best->shift;
+    if (stitcher.hashed_width < stitcher.width) count_column_movement(stitcher, frame, header, end, shift);
     if (!stitcher.footer) {
+        stitcher.header = header;
         // The first frame carries the footer band at its bottom; stitcher_finish adds it back once.
         stitcher.footer = footer_used;
         drop_last_rows(stitcher, footer_used);
@@ -265,12 +370,14 @@ StitchOutcome stitcher_push(Stitcher& stitcher, std::vector<uint8_t> frame) {
     stitcher.output_rows += shift;
     stitcher.prev_hashes = std::move(next);
     stitcher.last_shift = shift;
+    stitcher.scrolling_rows = content;
     return {StitchKind::Stitched, shift};
 }
 
 uint64_t stitcher_rows(const Stitcher& stitcher) { return stitcher.output_rows + stitcher.footer.value_or(0); }
 
 std::vector<uint8_t> stitcher_finish(Stitcher&& stitcher) {
+    if (stitcher.footer && column_is_fixed(stitcher)) replace_fixed_column(stitcher);
     const size_t footer_bytes = size_t{stitcher.footer.value_or(0)} * row_bytes(stitcher);
     append_rows(stitcher, stitcher.prev_frame.data() + stitcher.prev_frame.size() - footer_bytes, footer_bytes);
     std::vector<uint8_t> image = std::move(stitcher.output);

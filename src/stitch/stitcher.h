@@ -41,6 +41,16 @@ struct Stitcher {
     std::vector<uint64_t> prev_hashes;   // its row hashes, H entries
     std::optional<uint32_t> footer;      // fixed footer rows: set at the first match, never changed afterwards
     std::optional<uint32_t> last_shift;  // the shift of the last match
+    // Rows between header and footer at the last match: the only rows a wheel step moves. 0 before any match.
+    uint32_t scrolling_rows = 0;
+    // The column left out of the hash, which is where a window's scroll bar stands when the area reaches it: the
+    // first frame's column as grabbed, the header rows of the first match, and, over every match, the column's
+    // distinctive rows (which differ from the row above) of the reference and how many of them moved with the
+    // content. A scroll bar's arrows and thumb do not, a page running on to the edge does.
+    std::vector<uint8_t> first_column;
+    uint32_t header = 0;
+    uint64_t column_distinctive = 0;
+    uint64_t column_moved = 0;
 };
 
 enum class StitchKind : uint8_t {
@@ -74,6 +84,9 @@ uint64_t stitcher_rows(const Stitcher& stitcher);
 
 // The stitched rows followed by the footer band of the last accepted frame; without any match the first frame
 // (as grabbed, or as opaque RGBA). The output buffer itself, not a copy: the peak stays near one image.
+// When the column left out of the hash did not move with the content (a scroll bar), the scrolled rows show it
+// once as one tall page would: the rows that stayed the same at its top and bottom from the first frame to the
+// last (the arrows), and between them each pixel column's most common colour (the bare track).
 std::vector<uint8_t> stitcher_finish(Stitcher&& stitcher);
 
 // The next wheel step in wheel units after a match of shift rows at step units, for frames of height rows: the

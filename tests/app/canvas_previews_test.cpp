@@ -87,6 +87,10 @@ TEST(PreviewFingerprint, ChangesExactlyWithTheLook) {
         const std::optional<uint64_t> a = preview_fingerprint(c.before), b = preview_fingerprint(c.after);
         ASSERT_TRUE(a && b) << c.name;
         EXPECT_EQ(*a == *b, c.same) << c.name;
+        // The kept one follows every change of the look, and only those.
+        ItemFacts facts;
+        EXPECT_EQ(cached_fingerprint(facts, c.before), a) << c.name;
+        EXPECT_EQ(cached_fingerprint(facts, c.after), b) << c.name;
     }
     // A text and a callout of the same words differ.
     EXPECT_NE(preview_fingerprint(with_color(Text{{0, 0}, "x", 20, false})),
@@ -155,6 +159,38 @@ TEST(PreviewSize, BoundedByTheLongSide) {
     EXPECT_EQ(bounded_preview_size(8000, 3000), (std::pair<uint32_t, uint32_t>{4096, 1536}));
     EXPECT_EQ(bounded_preview_size(4096, 10), (std::pair<uint32_t, uint32_t>{4096, 10}));
     EXPECT_EQ(bounded_preview_size(100000, 1), (std::pair<uint32_t, uint32_t>{4096, 1}));
+}
+
+TEST(BlurPlacement, AtRestAsBuiltElseFollowingTheItemAndCutAtTheImage) {
+    // Built for the blur (10.4, 10.6)–(30.5, 20.2) in a 100 × 50 image: the cut (10, 10)–(31, 21).
+    PreviewEntry entry{1, OwnedTexture{}, FRect{10, 10, 31, 21}, Box{10.4f, 10.6f, 30.5f, 20.2f}};
+    struct Case {
+        const char* name;
+        Box now;
+        std::optional<PreviewPlacement> expected;
+    };
+    const Case cases[] = {
+        {"at rest", {10.4f, 10.6f, 30.5f, 20.2f}, PreviewPlacement{{10, 10, 31, 21}}},
+        {"nudged within its pixels", {10.6f, 10.7f, 30.7f, 20.4f}, PreviewPlacement{{10, 10, 31, 21}}},
+        {"corners swapped", {30.5f, 20.2f, 10.4f, 10.6f}, PreviewPlacement{{10, 10, 31, 21}}},
+        {"moved", {20.4f, 15.6f, 40.5f, 25.2f}, PreviewPlacement{{20, 15, 41, 26}}},
+        {"twice as wide", {10.4f, 10.6f, 50.6f, 20.2f}, PreviewPlacement{{9.6f, 10, 51.6f, 21}}},
+        {"past the right edge", {90.4f, 10.6f, 110.5f, 20.2f},
+         PreviewPlacement{{90, 10, 100, 21}, {0, 0}, {10.0f / 21, 1}}},
+        {"wholly outside", {200, 10, 220, 20}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<PreviewPlacement> got = blur_preview_placement(entry, c.now, 100, 50);
+        ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.name;
+        if (!got) continue;
+        EXPECT_NEAR(got->rect.min_x, c.expected->rect.min_x, 1e-3) << c.name;
+        EXPECT_NEAR(got->rect.min_y, c.expected->rect.min_y, 1e-3) << c.name;
+        EXPECT_NEAR(got->rect.max_x, c.expected->rect.max_x, 1e-3) << c.name;
+        EXPECT_NEAR(got->rect.max_y, c.expected->rect.max_y, 1e-3) << c.name;
+        EXPECT_NEAR(got->uv_min.x, c.expected->uv_min.x, 1e-4) << c.name;
+        EXPECT_NEAR(got->uv_max.x, c.expected->uv_max.x, 1e-4) << c.name;
+        EXPECT_NEAR(got->uv_max.y, c.expected->uv_max.y, 1e-4) << c.name;
+    }
 }
 
 struct PreviewFrames : ::testing::Test {
@@ -231,6 +267,72 @@ TEST_F(PreviewFrames, ALargePastedImageIsUploadedAtMost4096OnItsLongSide) {
     const PreviewEntry& entry = app->document->previews.at(items()[0].id);
     EXPECT_EQ(sizes.at(reinterpret_cast<uintptr_t>(entry.texture.get())), (std::pair<uint32_t, uint32_t>{4096, 1536}));
     EXPECT_EQ(entry.rect, (FRect{0, 0, 8000, 3000}));
+}
+
+}  // namespace
+
+namespace {
+
+// Background jobs held until the test runs them, so a test sees what the frames do while a blur is being made.
+struct HeldJobs {
+    std::vector<std::function<void()>> jobs;
+    void install(AppContext& ctx) {
+        ctx.host.start_detached = [this](std::function<void()> job) { jobs.push_back(std::move(job)); };
+    }
+    size_t run_all() {
+        const size_t n = jobs.size();
+        for (auto& job : std::exchange(jobs, {})) job();
+        return n;
+    }
+};
+
+TEST_F(PreviewFrames, ABuildThatGivesNothingIsNotTriedAgainUntilTheItemOrTheImageChanges) {
+    HeldJobs held;
+    held.install(ctx);
+    items().push_back(new_item(Blur{{900, 100, 950, 150}, 4}, {}, 0));  // beside the 800 × 600 image
+    std::vector<size_t> jobs;
+    for (int frame = 0; frame < 4; ++frame) {
+        build_previews(*app, ctx);
+        jobs.push_back(held.run_all());
+    }
+    EXPECT_EQ(jobs, (std::vector<size_t>{1, 0, 0, 0}));
+    EXPECT_TRUE(app->document->previews.empty());
+
+    // Moved onto the image: made now.
+    std::get<Blur>(items()[0].kind).rect = {700, 100, 750, 150};
+    build_previews(*app, ctx);
+    EXPECT_EQ(held.run_all(), 1u);
+    build_previews(*app, ctx);
+    EXPECT_EQ(app->document->previews.size(), 1u);
+
+    // Back beside it, where it gives nothing again; then the image grows under it.
+    std::get<Blur>(items()[0].kind).rect = {900, 100, 950, 150};
+    build_previews(*app, ctx);
+    held.run_all();
+    build_previews(*app, ctx);
+    EXPECT_EQ(held.run_all(), 0u);
+    app->document->image = grey_image(1000, 600);
+    build_previews(*app, ctx);
+    EXPECT_EQ(held.run_all(), 1u);
+    build_previews(*app, ctx);
+    EXPECT_EQ(app->document->previews.at(items()[0].id).rect, (FRect{900, 100, 950, 150}));
+}
+
+TEST_F(PreviewFrames, AFinishedBlurWaitsForTheBudgetAndAGoneItemsJobIsDropped) {
+    HeldJobs held;
+    held.install(ctx);
+    for (int i = 0; i < 4; ++i) items().push_back(new_item(Text{{10.0f, 40.0f * i}, "t", 20, true}, {}, 0));
+    items().push_back(new_item(Blur{{10, 300, 60, 350}, 4}, {}, 0));
+    items().push_back(new_item(Blur{{100, 300, 160, 350}, 4}, {}, 0));
+    build_previews(*app, ctx);  // three texts; both blurs' jobs start
+    EXPECT_EQ(held.jobs.size(), 2u);
+    held.run_all();
+    items().pop_back();
+    const size_t asked = sys.repaints.size();
+    build_previews(*app, ctx);  // the last text and the remaining blur
+    EXPECT_EQ(app->document->previews.size(), 5u);
+    EXPECT_EQ(sys.repaints.size(), asked);
+    EXPECT_EQ(sys.live_textures.size(), 5u);
 }
 
 }  // namespace

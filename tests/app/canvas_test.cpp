@@ -6,7 +6,9 @@
 #include <set>
 
 #include "app/canvas_crop.h"
+#include "app/canvas_previews.h"
 #include "app/canvas_view.h"
+#include "app/paint_item.h"
 #include "app/ui/options_bar.h"
 #include "app/shortcuts.h"
 #include "app_fixture.h"
@@ -204,6 +206,79 @@ TEST_F(CanvasFrames, EscapeEndsTypingKeepsTheTextAndIsUsedUp) {
     EXPECT_TRUE(ctx.input.key_presses.empty());
 }
 
+TEST_F(CanvasFrames, OnlyItemsThatReachIntoTheViewAreDrawn) {
+    app = app_with_image(400, 4000);  // at zoom 1 the canvas shows image rows 0 to 800
+    const Color far_below{1, 2, 3, 255}, stroke_reaches_in{4, 5, 6, 255}, inside{7, 8, 9, 255};
+    const Color tail_reaches_in{10, 11, 12, 255};
+    items().push_back(new_item(Rect{{50, 900, 150, 1000}, false}, far_below, 4));
+    items().push_back(new_item(Rect{{50, 812, 150, 900}, false}, stroke_reaches_in, 30));
+    items().push_back(new_item(Ellipse{{50, 700, 150, 750}}, inside, 4));
+    items().push_back(new_item(Callout{{200, 1200}, {200, 790}, "a", 20}, tail_reaches_in, 0));
+    frame();
+    std::set<ImU32> colours;
+    for (const ImDrawVert& v : last_list->VtxBuffer) colours.insert(v.col);
+    auto drawn = [&](Color c) { return colours.contains(IM_COL32(c.r, c.g, c.b, c.a)); };
+    EXPECT_FALSE(drawn(far_below));
+    EXPECT_TRUE(drawn(stroke_reaches_in));
+    EXPECT_TRUE(drawn(inside));
+    EXPECT_TRUE(drawn(tail_reaches_in));
+}
+
+TEST_F(CanvasFrames, AMovedOrResizedBlurShowsItsLastPictureAlongAndIsMadeAgainOnceLetGo) {
+    items().push_back(new_item(Blur{{100, 100, 300, 200}, 6}, {}, 0));
+    frame();  // made at once: the tests' detached jobs run where they are started
+    const uint64_t id = items()[0].id;
+    const ImTextureID first = app->document->previews.at(id).texture.get();
+    std::vector<std::function<void()>> held;
+    ctx.host.start_detached = [&held](std::function<void()> job) { held.push_back(std::move(job)); };
+    app->tool = Tool::Select;
+    auto quad = [&] {
+        std::vector<Shape> shapes;
+        paint_item(*app, canvas_view(*app), items()[0], shapes);
+        return std::get<shape::TexturedQuad>(shapes.at(0));
+    };
+    const ImVec2 o = view_transform(*app).origin;
+    // Moved by its inside: 50 right, 30 down, over several frames.
+    mouse(ImVec2(o.x + 200, o.y + 150));
+    mouse(ImVec2(o.x + 200, o.y + 150), 0, true);
+    for (int step = 1; step <= 5; ++step) mouse(ImVec2(o.x + 200 + 10 * step, o.y + 150 + 6 * step));
+    EXPECT_EQ(std::get<Blur>(items()[0].kind).rect, (Box{150, 130, 350, 230}));
+    EXPECT_TRUE(held.empty());
+    EXPECT_EQ(quad().texture, first);
+    EXPECT_NEAR(quad().min.x, o.x + 150, 1e-3);
+    EXPECT_NEAR(quad().max.y, o.y + 230, 1e-3);
+    // Let go: one new picture, made off the frame; the last one is shown until it is there.
+    mouse(ImVec2(o.x + 250, o.y + 180), 0, false);
+    mouse(ImVec2(o.x + 350, o.y + 230));
+    ASSERT_EQ(held.size(), 1u);
+    mouse(ImVec2(o.x + 350, o.y + 230));
+    EXPECT_EQ(quad().texture, first);
+    std::exchange(held, {})[0]();
+    mouse(ImVec2(o.x + 350, o.y + 230));
+    const ImTextureID moved = app->document->previews.at(id).texture.get();
+    EXPECT_NE(moved, first);
+    EXPECT_EQ(app->document->previews.at(id).rect, (FRect{150, 130, 350, 230}));
+    // Resized by its bottom-right handle to 250 × 150.
+    mouse(ImVec2(o.x + 350, o.y + 230), 0, true);
+    for (int step = 1; step <= 5; ++step) mouse(ImVec2(o.x + 350 + 10 * step, o.y + 230 + 10 * step));
+    EXPECT_EQ(std::get<Blur>(items()[0].kind).rect, (Box{150, 130, 400, 280}));
+    EXPECT_TRUE(held.empty());
+    EXPECT_EQ(quad().texture, moved);
+    EXPECT_NEAR(quad().max.x, o.x + 400, 1e-3);
+    mouse(ImVec2(o.x + 400, o.y + 280), 0, false);
+    frame();
+    ASSERT_EQ(held.size(), 1u);
+    std::exchange(held, {})[0]();
+    frame();
+    EXPECT_TRUE(held.empty());
+    const PreviewEntry& entry = app->document->previews.at(id);
+    EXPECT_NE(entry.texture.get(), first);
+    EXPECT_EQ(entry.fingerprint, preview_fingerprint(items()[0]));
+    EXPECT_EQ(entry.rect, (FRect{150, 130, 400, 280}));
+    EXPECT_NEAR(quad().min.x, o.x + 150, 1e-3);
+    EXPECT_NEAR(quad().max.y, o.y + 280, 1e-3);
+}
+
 }  // namespace
 
 namespace {
@@ -332,6 +407,56 @@ TEST_F(CanvasInApp, ADoubleClickWithTheCropToolCrops) {
     mouse(at, 0, false);
     EXPECT_EQ(app->document->image->width, 200u);
     EXPECT_EQ(app->document->image->height, 100u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CanvasInApp, BlursThatShowNothingNeitherHideALaterTextNorKeepTheWindowBusy) {
+    open_image(200, 150);  // a small screenshot with wide margins around it
+    frame();
+    app->tool = Tool::Blur;
+    for (int i = 0; i < 3; ++i) {
+        const ImVec2 from = screen({-90, 10.0f + 40 * i}), to = screen({-20, 40.0f + 40 * i});
+        mouse(from);
+        mouse(from, 0, true);
+        mouse(ImVec2((from.x + to.x) / 2, (from.y + to.y) / 2));
+        mouse(to);
+        mouse(to, 0, false);
+    }
+    ASSERT_EQ(app->document->items.size(), 3u);
+    app->tool = Tool::Text;
+    const ImVec2 at = screen({40, 40});
+    mouse(at);
+    mouse(at, 0, true);
+    mouse(at, 0, false);
+    ASSERT_TRUE(app->editing);
+    const uint64_t text_id = *app->editing;
+    mouse(at);
+    ImGui::GetIO().AddInputCharactersUTF8("Hi");
+    frame();
+    ctx.input.key_presses = {0x1B};
+    frame();
+    ASSERT_EQ(app->editing, std::nullopt);
+    frame();
+    const auto entry = app->document->previews.find(text_id);
+    ASSERT_NE(entry, app->document->previews.end());
+    std::set<ImTextureID> drawn;
+    const ImDrawData* data = ImGui::GetDrawData();
+    for (int i = 0; i < data->CmdListsCount; ++i)
+        for (const ImDrawCmd& cmd : data->CmdLists[i]->CmdBuffer) drawn.insert(cmd.TextureId);
+    EXPECT_TRUE(drawn.contains(entry->second.texture.get()));
+    for (const Item& item : app->document->items)
+        EXPECT_EQ(app->document->previews.contains(item.id), item.id == text_id);
+    // Past the autosave's quiet second, after which nothing changes: no frame is asked for.
+    ctx.input.time_s += 5.0;
+    frame();
+    frame();
+    const size_t asked = sys.repaints.size();
+    for (int i = 0; i < 5; ++i) frame();
+    for (size_t i = asked; i < sys.repaints.size(); ++i) ADD_FAILURE() << sys.repaints[i].count();
+    EXPECT_EQ(sys.repaints.size(), asked);
 }
 
 }  // namespace

@@ -16,8 +16,8 @@ constexpr Color RED{255, 0, 0, 255};
 
 ImTextureID texture_id(uintptr_t n) { return reinterpret_cast<ImTextureID>(n); }
 
-void add_preview(Document& doc, uint64_t id, uintptr_t texture, FRect rect) {
-    doc.previews[id] = PreviewEntry{1, OwnedTexture(texture_id(texture), nullptr), rect};
+void add_preview(Document& doc, uint64_t id, uintptr_t texture, FRect rect, Box made_for = {}) {
+    doc.previews[id] = PreviewEntry{1, OwnedTexture(texture_id(texture), nullptr), rect, made_for};
 }
 
 class PaintTest : public ::testing::Test {
@@ -175,7 +175,7 @@ TEST_F(PaintTest, BlurShowsItsPreviewOnlyWhenReadyAndNotBeingDrawn) {
     EXPECT_EQ(placeholder.color, (Color{200, 204, 210, 200}));
     expect_point(placeholder.min, {10, 20});
 
-    add_preview(*app.document, blur.id, 7, FRect{8, 18, 52, 42});
+    add_preview(*app.document, blur.id, 7, FRect{8, 18, 52, 42}, std::get<Blur>(blur.kind).rect);
     const auto& quad = only<shape::TexturedQuad>(paint(blur, 2));
     EXPECT_EQ(quad.texture, texture_id(7));
     expect_point(quad.min, {16, 36});

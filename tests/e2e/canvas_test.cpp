@@ -300,4 +300,32 @@ TEST_F(CanvasEditor, EveryKindOfItemOnScreen) {
         << "compare " << actual_path.string() << " with " << exported_path.string();
 }
 
+// Blurs dragged on the margin beside the image have nothing to show; the text typed after them shows all the
+// same, as the export has it.
+TEST_F(CanvasEditor, BlursBesideTheImageDoNotHideALaterText) {
+    key('B');
+    for (int i = 0; i < 3; ++i) drag(-90, 20.0f + 60 * i, -20, 60.0f + 60 * i);
+    key('T');
+    click(60, 220);
+    key('H', MOD_SHIFT);
+    key('I');
+    key(VK_ESCAPE);
+    key('V');
+    click(410, 290);
+    const std::vector<Item> items = check_step("three blurs beside, then a text", 4);
+    ASSERT_EQ(items.size(), 4u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(std::holds_alternative<Blur>(items[i].kind)) << i;
+    pump_for(300);
+    const std::optional<RgbaBitmap> shown = image_on_screen("canvas-blurs-beside", PATTERN_W, PATTERN_H);
+    ASSERT_TRUE(shown);
+    const std::optional<RgbaBitmap> base = read_png_file(history_ / (ENTRY_ID + ".png"));
+    ASSERT_TRUE(base);
+    const RgbaBitmap exported = render_items(*base, items, 1.0f);
+    const size_t text_pixels = differing_pixels(exported, *base, 48);
+    EXPECT_GT(text_pixels, 100u) << "the text should change the picture";
+    // A hidden text would leave the screen as the bare image; its edges may differ by the texture's filtering.
+    EXPECT_GE(differing_pixels(*shown, *base, 48), text_pixels / 2) << "the text is not on screen";
+    EXPECT_LE(differing_pixels(*shown, exported, 64), text_pixels / 4) << "the text is not on screen as exported";
+}
+
 }  // namespace

@@ -42,6 +42,21 @@ bool mouse_to(POINT point) {
     return wait_until([&] { return GetCursorPos(&now) && now.x == point.x && now.y == point.y; }, 2000);
 }
 
+// A press at from, a move in steps to to, a release there: what a drag with the mouse sends.
+bool drag(POINT from, POINT to) {
+    if (!mouse_to(from)) return false;
+    pump_for(50);
+    if (!send_mouse(from, MOUSEEVENTF_LEFTDOWN)) return false;
+    pump_for(50);
+    for (int step = 1; step <= 4; ++step) {
+        if (!mouse_to({from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4})) return false;
+        pump_for(20);
+    }
+    if (!send_mouse(to, MOUSEEVENTF_LEFTUP)) return false;
+    pump_for(100);
+    return true;
+}
+
 std::optional<int> target_offset(HWND target) {
     wchar_t title[64]{};
     if (GetWindowTextW(target, title, 64) <= 0) return std::nullopt;
@@ -50,11 +65,12 @@ std::optional<int> target_offset(HWND target) {
     return std::stoi(text.substr(7));
 }
 
-// The test window in its own process, as the window of another program that the capture scrolls.
-std::optional<Process> start_scroll_target() {
+// The test window in its own process, as the window of another program that the capture scrolls; with other,
+// the window that does not scroll.
+std::optional<Process> start_scroll_target(POINT at = TARGET_AT, bool other = false) {
     const fs::path exe = program_path().parent_path() / L"e2e_scroll_target.exe";
-    std::wstring command =
-        L"\"" + exe.wstring() + L"\" " + std::to_wstring(TARGET_AT.x) + L" " + std::to_wstring(TARGET_AT.y);
+    std::wstring command = L"\"" + exe.wstring() + L"\" " + std::to_wstring(at.x) + L" " + std::to_wstring(at.y) +
+                           (other ? L" other" : L"");
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info{};
@@ -64,11 +80,15 @@ std::optional<Process> start_scroll_target() {
     return Process(OwnedHandle(info.hProcess), info.dwProcessId);
 }
 
-RgbaBitmap known_page() {
-    const std::vector<uint8_t> rgb = scroll_page_rgb();
-    RgbaBitmap page{SCROLL_PAGE_WIDTH, SCROLL_PAGE_ROWS, {}};
+void append_rgb_rows(RgbaBitmap& image, const std::vector<uint8_t>& rgb) {
     for (size_t i = 0; i < rgb.size(); i += 3)
-        page.pixels.insert(page.pixels.end(), {rgb[i], rgb[i + 1], rgb[i + 2], 255});
+        image.pixels.insert(image.pixels.end(), {rgb[i], rgb[i + 1], rgb[i + 2], 255});
+    image.height += static_cast<uint32_t>(rgb.size() / (size_t{image.width} * 3));
+}
+
+RgbaBitmap known_page() {
+    RgbaBitmap page{SCROLL_PAGE_WIDTH, 0, {}};
+    append_rgb_rows(page, scroll_page_rgb());
     return page;
 }
 
@@ -136,15 +156,20 @@ protected:
         return found;
     }
 
-    // Shift+Print Screen, a click on the test window (which selects exactly its rectangle), Enter.
-    HWND start_scrolling() {
+    // Shift+Print Screen, a click on the test window (which selects exactly its rectangle) or a drag over region
+    // when one is given, Enter.
+    HWND start_scrolling(std::optional<RECT> region = std::nullopt) {
         if (!send_key_chord(VK_SNAPSHOT, MOD_SHIFT)) return nullptr;
         if (!wait_until([] { return visible_window(OVERLAY_CLASS) != nullptr; }, WINDOW_TIMEOUT_MS)) return nullptr;
         pump_for(150);
-        if (!mouse_to(TARGET_CLICK)) return nullptr;
-        pump_for(150);  // the overlay's hovered rectangle follows the pointer
-        if (!send_mouse(TARGET_CLICK, MOUSEEVENTF_LEFTDOWN) || !send_mouse(TARGET_CLICK, MOUSEEVENTF_LEFTUP))
-            return nullptr;
+        if (region) {
+            if (!drag({region->left, region->top}, {region->right, region->bottom})) return nullptr;
+        } else {
+            if (!mouse_to(TARGET_CLICK)) return nullptr;
+            pump_for(150);  // the overlay's hovered rectangle follows the pointer
+            if (!send_mouse(TARGET_CLICK, MOUSEEVENTF_LEFTDOWN) || !send_mouse(TARGET_CLICK, MOUSEEVENTF_LEFTUP))
+                return nullptr;
+        }
         pump_for(150);
         if (!send_key_chord(VK_RETURN)) return nullptr;
         HWND panel = nullptr;
@@ -152,9 +177,36 @@ protected:
         return panel;
     }
 
+    // A region of the scrollable window and the other window's rows right above or below it: the capture ends at
+    // the page's end and keeps the other window's rows once, where they stand, around every row of the page.
+    void capture_beside_other_window(bool above) {
+        const POINT other_at{TARGET_RECT.left, above ? TARGET_RECT.top - OTHER_WINDOW_ROWS : TARGET_RECT.bottom};
+        other_process = start_scroll_target(other_at, true);
+        ASSERT_TRUE(other_process) << "e2e_scroll_target.exe other did not start";
+        ASSERT_NE(find_window(OTHER_WINDOW_CLASS, L"", WINDOW_TIMEOUT_MS), nullptr) << "no other window";
+        pump_for(300);
+        const RECT region{TARGET_RECT.left, TARGET_RECT.top - (above ? OTHER_WINDOW_ROWS : 0), TARGET_RECT.right,
+                          TARGET_RECT.bottom + (above ? 0 : OTHER_WINDOW_ROWS)};
+        ASSERT_NE(start_scrolling(region), nullptr) << "no scroll panel";
+        ASSERT_TRUE(wait_until([] { return FindWindowW(PANEL_CLASS.c_str(), nullptr) == nullptr; }, 90000))
+            << "the capture never ended; the target is at " << target_offset(target).value_or(-1);
+        EXPECT_EQ(target_offset(target), std::optional<int>(SCROLL_MAX_OFFSET)) << "the capture ended early";
+
+        std::optional<std::string> id = wait_new_entry(10000);
+        ASSERT_TRUE(id) << "no history entry";
+        std::optional<RgbaBitmap> stored = read_png_file(history_dir() / (*id + ".png"));
+        ASSERT_TRUE(stored) << *id << ".png cannot be read";
+        RgbaBitmap expected{SCROLL_PAGE_WIDTH, 0, {}};
+        if (above) append_rgb_rows(expected, other_window_rgb());
+        append_rgb_rows(expected, scroll_page_rgb());
+        if (!above) append_rgb_rows(expected, other_window_rgb());
+        EXPECT_EQ(image_difference(*stored, expected), "");
+    }
+
     TempDirs dirs;  // declared first, so it outlives the processes
     Launched launched;
     std::optional<Process> target_process;
+    std::optional<Process> other_process;
     HWND target = nullptr;
 };
 
@@ -200,6 +252,10 @@ TEST_F(ScrollCapture, JoinsTheWholePageWithHeaderAndFooterOnce) {
     std::printf("scrolling capture of %d rows: %llu ms from the resumed pointer to the end\n", SCROLL_PAGE_ROWS,
                 ended - resumed);
 }
+
+TEST_F(ScrollCapture, OtherWindowAboveComesOnceAboveThePage) { capture_beside_other_window(true); }
+
+TEST_F(ScrollCapture, OtherWindowBelowComesOnceBelowThePage) { capture_beside_other_window(false); }
 
 TEST_F(ScrollCapture, EscThrowsEverythingAway) {
     HWND panel = start_scrolling();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -84,3 +85,45 @@ TEST(BoxBlur, RectangleBeyondTheBufferIsCut) {
 }
 
 }  // namespace
+
+namespace {
+
+// Three rounds of the box blur written the plain way: every output a clamped window sum divided down.
+void plain_blur(std::vector<uint8_t>& pixels, uint32_t stride_px, uint32_t x0, uint32_t y0, uint32_t w, uint32_t h,
+                int r) {
+    std::vector<uint8_t> copy;
+    auto at = [&](std::vector<uint8_t>& p, uint32_t x, uint32_t y, int c) -> uint8_t& {
+        return p[((size_t{y0} + y) * stride_px + x0 + x) * 4 + c];
+    };
+    for (int round = 0; round < 3; ++round)
+        for (bool vertical : {false, true}) {
+            copy = pixels;
+            for (uint32_t y = 0; y < h; ++y)
+                for (uint32_t x = 0; x < w; ++x)
+                    for (int c = 0; c < 4; ++c) {
+                        uint32_t sum = 0;
+                        for (int k = -r; k <= r; ++k) {
+                            const int64_t along = int64_t{vertical ? y : x} + k;
+                            const auto clamped =
+                                static_cast<uint32_t>(std::clamp<int64_t>(along, 0, int64_t{vertical ? h : w} - 1));
+                            sum += vertical ? at(copy, x, clamped, c) : at(copy, clamped, y, c);
+                        }
+                        at(pixels, x, y, c) = static_cast<uint8_t>(sum / (2 * r + 1));
+                    }
+        }
+}
+
+}  // namespace
+
+TEST(BoxBlur, ALargeRectangleWorkedOnInBandsEqualsThePlainBlur) {
+    // Large enough that the passes are shared among threads, inside a larger buffer so the bands have a stride.
+    constexpr uint32_t W = 720, H = 470;
+    std::vector<uint8_t> pixels(size_t{W} * H * 4);
+    uint32_t state = 12345;
+    for (uint8_t& p : pixels) p = static_cast<uint8_t>((state = state * 1103515245u + 12345u) >> 24);
+    std::vector<uint8_t> expected = pixels;
+    plain_blur(expected, W, 10, 7, 700, 450, 4);
+    blur_region(pixels, W, 10, 7, 700, 450, 4);
+    ASSERT_EQ(pixels.size(), expected.size());
+    for (size_t i = 0; i < pixels.size(); ++i) ASSERT_EQ(pixels[i], expected[i]) << "byte " << i;
+}

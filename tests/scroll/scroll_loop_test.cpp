@@ -98,7 +98,9 @@ struct FakeSystem {
                 [this](int32_t delta) {
                     wheel.push_back(delta);
                     // Negative turns towards the user: the content moves up, the offset grows.
-                    position_units = std::max<int64_t>(0, position_units - delta);
+                    // A real window stops at both ends: turning back from past the end starts from the end.
+                    const int64_t end_units = (int64_t{content - band()} * 120 + rows_per_notch - 1) / rows_per_notch;
+                    position_units = std::clamp<int64_t>(position_units - delta, 0, end_units);
                 },
             .run = [this] { return run; },
             .show_paused = [this](bool paused) { paused_shown.push_back(paused); },
@@ -127,13 +129,39 @@ TEST(ScrollLoop, ScrollsToTheEndAndJoinsThePage) {
     std::optional<Stitcher> stitcher = run_scroll_loop(fake.width, fake.height, fake.io());
     ASSERT_TRUE(stitcher);
     EXPECT_TRUE(joined(stitcher) == fake.page) << "the joined image differs from the page";
-    // One notch first, then steps that move about 0.62 of the frame (186 rows at 40 rows per notch).
+    // One notch first, then steps that move about 0.62 of the 230 rows between header and footer (147 rows at
+    // 40 rows per notch).
     ASSERT_GE(fake.wheel.size(), 4u);
     EXPECT_EQ(fake.wheel[0], -120);
-    EXPECT_EQ(fake.wheel[1], -560);
+    EXPECT_EQ(fake.wheel[1], -440);
     // The page's end: three frames without movement at the same step.
     EXPECT_EQ(std::vector<int32_t>(fake.wheel.end() - 3, fake.wheel.end()), std::vector<int32_t>(3, fake.wheel.back()));
     EXPECT_EQ(fake.rows_shown.back(), 2070u);
+}
+
+// Rows of another window or of the desktop above or below the scrolling window stay where they are, as the
+// window's own bars do. Whatever their height, and whether or not the rows per notch divide it, the capture runs
+// to the page's end, keeps them once, and no step overshoots into a failed match and a scroll back.
+TEST(ScrollLoop, FixedBandsBesideTheWindow) {
+    enum class Side { Above, Below, Both };
+    constexpr uint32_t WINDOW = 400, CONTENT = 3000;
+    for (const uint32_t band : {0u, 10u, 30u, 50u, 100u})
+        for (const Side side : {Side::Above, Side::Below, Side::Both})
+            for (const uint32_t rows_per_notch : {10u, 40u}) {
+                const uint32_t above = side == Side::Below ? 0 : band, below = side == Side::Above ? 0 : band;
+                FakeSystem fake = fake_system(200, WINDOW + above + below, above, CONTENT, below);
+                fake.rows_per_notch = rows_per_notch;
+                const std::string name = std::to_string(above) + " rows above, " + std::to_string(below) + " below, " +
+                                         std::to_string(rows_per_notch) + " rows per notch";
+                std::optional<Stitcher> stitcher = run_scroll_loop(fake.width, fake.height, fake.io());
+                ASSERT_TRUE(stitcher) << name;
+                EXPECT_EQ(fake.offset(), CONTENT - WINDOW) << name << ": ended before the page's end";
+                const Bytes image = joined(stitcher);
+                EXPECT_EQ(image.size() / fake.row_bytes(), size_t{above} + CONTENT + below) << name;
+                EXPECT_TRUE(image == fake.page) << name << ": the image is not the bands and the page";
+                EXPECT_TRUE(std::none_of(fake.wheel.begin(), fake.wheel.end(), [](int32_t d) { return d > 0; }))
+                    << name << ": a step overshot and was turned back";
+            }
 }
 
 TEST(ScrollLoop, ContentThatCannotScrollEndsWithTheFirstFrame) {
@@ -173,7 +201,7 @@ TEST(ScrollLoop, PausesWhileThePointerIsOutside) {
     const auto first_pause = std::find(fake.paused_shown.begin(), fake.paused_shown.end(), true);
     ASSERT_EQ(first_pause - fake.paused_shown.begin(), 2);
     EXPECT_EQ(std::vector<bool>(first_pause, first_pause + 4), (std::vector<bool>{true, true, true, false}));
-    EXPECT_EQ(fake.wheel[2], -560) << "the step after the pause is the adapted one";
+    EXPECT_EQ(fake.wheel[2], -440) << "the step after the pause is the adapted one";
     EXPECT_TRUE(joined(stitcher) == fake.page);
 }
 
@@ -191,7 +219,7 @@ TEST(ScrollLoop, DoneKeepsTheLastFrameCancelDropsAll) {
             continue;
         }
         ASSERT_TRUE(stitcher);
-        // 300 rows, then 40 after one notch, then 186 or 187 after 560 units.
+        // 300 rows, then 40 after one notch, then 146 or 147 after 440 units.
         EXPECT_EQ(stitcher_rows(*stitcher), 300u + fake.offset());
         EXPECT_GT(fake.offset(), 40u);
     }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -276,6 +279,92 @@ TEST(Stitcher, TiesBetweenShifts) {
             stitcher.last_shift = c.last_shift;
         }
         EXPECT_EQ(stitcher_push(stitcher, c.after), stitched(c.shift)) << c.name;
+    }
+}
+
+// A window whose right edge is its scroll bar: up arrow, track, a thumb that moves with the offset, down arrow,
+// each arrow and thumb row unlike any other. Bars above and below run across the whole width.
+struct ScrollBarWindow {
+    static constexpr uint32_t WIDTH = 200, BAR = 24, HEIGHT = 300, TOP = 20, BOTTOM = 10, CONTENT = 1200;
+    static constexpr uint32_t BAND = HEIGHT - TOP - BOTTOM, ARROW = 16, TRACK = BAND - 2 * ARROW;
+    static constexpr uint32_t THUMB = TRACK * BAND / CONTENT;
+    Page page = random_page(WIDTH, TOP, CONTENT, BOTTOM, 11);
+
+    // Pixel x of the scroll bar in band row y, the content scrolled down by offset rows.
+    static uint32_t bar_pixel(uint32_t y, uint32_t x, uint32_t offset) {
+        const uint32_t thumb_top = ARROW + offset * (TRACK - THUMB) / (CONTENT - BAND);
+        // Blue is the pixel column, green the part, red the row within it; the fourth byte does not survive.
+        if (y < ARROW) return (y + 1) << 16 | 0x0100u | x;
+        if (y >= BAND - ARROW) return (y - (BAND - ARROW) + 1) << 16 | 0x0300u | x;
+        if (y >= thumb_top && y < thumb_top + THUMB) return (y - thumb_top + 1) << 16 | 0x0200u | x;
+        return x == 0 ? 0x00303030u : 0x00E0E0E0u;  // track with its edge line
+    }
+    Bytes frame(uint32_t offset) const {
+        Bytes out = page.frame(HEIGHT, offset);
+        for (uint32_t y = 0; y < BAND; ++y)
+            for (uint32_t x = 0; x < BAR; ++x) {
+                const uint32_t pixel = bar_pixel(y, x, offset);
+                std::memcpy(out.data() + (TOP + y) * page.row_bytes() + (WIDTH - BAR + x) * 4, &pixel, 4);
+            }
+        return out;
+    }
+};
+
+Bytes as_opaque_rgba(Bytes bgra) {
+    for (size_t i = 0; i + 3 < bgra.size(); i += 4) {
+        std::swap(bgra[i], bgra[i + 2]);
+        bgra[i + 3] = 255;
+    }
+    return bgra;
+}
+
+// The stitcher leaves the scroll bar out of matching; the image shows it once, as for one tall page: the up
+// arrow at the top, the down arrow at the bottom, the bare track between, no thumb, nothing repeated. The bars
+// and every pixel left of the scroll bar are the page's.
+TEST(Stitcher, ScrollBarColumnRepeatsNothing) {
+    using W = ScrollBarWindow;
+    const W window;
+    for (const StitchPixels pixels : {StitchPixels::AsGrabbed, StitchPixels::OpaqueRgba}) {
+        auto layout = [&](Bytes bytes) { return pixels == StitchPixels::AsGrabbed ? bytes : as_opaque_rgba(bytes); };
+        Stitcher stitcher = stitcher_new(window.frame(0), W::WIDTH, W::HEIGHT, {0, pixels});
+        uint32_t offset = 0;
+        while (offset < W::CONTENT - W::BAND) {
+            const uint32_t next = std::min(offset + 160, W::CONTENT - W::BAND);
+            ASSERT_EQ(stitcher_push(stitcher, window.frame(next)), stitched(next - offset)) << "offset " << next;
+            offset = next;
+        }
+        const Bytes image = stitcher_finish(std::move(stitcher));
+        const Bytes page = layout(window.page.pixels);
+        const size_t row_bytes = window.page.row_bytes(), bar_at = (W::WIDTH - W::BAR) * 4, bar_bytes = W::BAR * 4;
+        ASSERT_EQ(image.size(), page.size());
+        auto bar_row = [&](const Bytes& bytes, uint32_t row) {
+            return Bytes(bytes.begin() + static_cast<ptrdiff_t>(row * row_bytes + bar_at),
+                         bytes.begin() + static_cast<ptrdiff_t>(row * row_bytes + bar_at + bar_bytes));
+        };
+        const uint32_t rows = window.page.rows();
+        for (uint32_t row = 0; row < rows; ++row)
+            ASSERT_TRUE(std::equal(image.begin() + row * row_bytes, image.begin() + row * row_bytes + bar_at,
+                                   page.begin() + row * row_bytes))
+                << "row " << row << " left of the scroll bar";
+        for (uint32_t row : {0u, W::TOP - 1, rows - W::BOTTOM, rows - 1})
+            EXPECT_EQ(bar_row(image, row), bar_row(page, row)) << "bar row " << row;
+
+        // The scroll bar as frame 0 shows it, for its arrows and its track.
+        const Bytes first = layout(window.frame(0));
+        const Bytes track = bar_row(first, W::TOP + W::BAND / 2 + W::THUMB);
+        std::map<Bytes, uint32_t> seen;
+        for (uint32_t row = W::TOP; row < rows - W::BOTTOM; ++row) ++seen[bar_row(image, row)];
+        for (const auto& [bar, count] : seen) {
+            if (bar != track) {
+                EXPECT_EQ(count, 1u) << "a scroll bar row repeats";
+            }
+        }
+        for (uint32_t y = 0; y < W::ARROW; ++y) {
+            EXPECT_EQ(bar_row(image, W::TOP + y), bar_row(first, W::TOP + y)) << "up arrow row " << y;
+            EXPECT_EQ(bar_row(image, rows - W::BOTTOM - W::ARROW + y), bar_row(first, W::TOP + W::BAND - W::ARROW + y))
+                << "down arrow row " << y;
+        }
+        EXPECT_EQ(seen[track], W::CONTENT - 2 * W::ARROW) << "the bare track fills the rest";
     }
 }
 
