@@ -68,10 +68,10 @@ lw__ensure_trap() {
     trap "$existing; lw_session_stop" EXIT
 }
 
-# Starts Xvfb (1920x1080x24) on a free display and exports DISPLAY.
+# Starts Xvfb on a free display and exports DISPLAY. The screen is LW_XVFB_SCREEN (default 1920x1080x24).
 lw_xvfb_start() {
     lw__ensure_trap
-    local fd_file pid_file number="" i
+    local fd_file pid_file number="" i screen="${LW_XVFB_SCREEN:-1920x1080x24}"
     fd_file="$(mktemp)"
     pid_file="$(mktemp)"
     # -displayfd lets Xvfb pick a free display itself and report it once it accepts clients, so two
@@ -79,7 +79,7 @@ lw_xvfb_start() {
     # the shell in between writes its process id, which exec hands on to Xvfb.
     # shellcheck disable=SC2016 # expanded by the inner shell
     setsid -f bash -c 'echo $$ >"$1"; shift; exec "$@"' lw-xvfb "$pid_file" \
-        Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset \
+        Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset \
         3>"$fd_file" </dev/null >/dev/null 2>&1
     for ((i = 0; i < 200; i++)); do
         number="$(tr -dc '0-9' <"$fd_file")"
@@ -97,7 +97,7 @@ lw_xvfb_start() {
         lw__say "Xvfb on $DISPLAY does not answer" >&2
         return 1
     fi
-    lw__say "Xvfb on $DISPLAY (1920x1080x24)"
+    lw__say "Xvfb on $DISPLAY ($screen)"
 }
 
 # Program font name -> Debian font file. The program reads these names from %WINDIR%\Fonts; Liberation Sans

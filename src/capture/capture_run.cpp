@@ -117,13 +117,13 @@ void capture_run_steps(CaptureMode mode, RunEnd& end) {
     if (!action) return;
     const ScreenRect selection = *state->model.selection;
     MemDc frozen = std::move(state->grab_dc);
-    state.reset();  // the other surfaces and the lists go before the copy is made
+    state.reset();  // the other surfaces are kept and the lists go before the copy is made
     // The frozen grab's top-left pixel is the virtual screen's.
     const ScreenRect grabbed{screen.left, screen.top, screen.left + frozen.width(), screen.top + frozen.height()};
     RgbaBitmap image =
         frozen.bits() ? crop_grab_to_rgba({frozen.bits(), static_cast<size_t>(frozen.byte_count())}, grabbed, selection)
                       : crop_grab_to_rgba(blank_screen_grab(grabbed), selection);  // no surface: the screen as black
-    frozen = MemDc{};
+    keep_surface(std::move(frozen));  // for the next capture
     spawn_capture_worker({std::move(image), *action});
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "capture/screen_grab_model.h"
 
@@ -31,6 +32,10 @@ BITMAPINFO top_down_32bit_info(int32_t width, int32_t height) {
     info.bmiHeader.biCompression = BI_RGB;
     return info;
 }
+
+constexpr size_t MAX_KEPT_SURFACES = 3;
+// Only the tray thread captures; another thread that kept surfaces would hold its own.
+thread_local std::vector<MemDc> KEPT_SURFACES;
 
 }  // namespace
 
@@ -111,13 +116,39 @@ ScreenGrab grab_screen_rect(const ScreenRect& rect) {
     return grab;
 }
 
+MemDc take_kept_surface(int32_t width, int32_t height) {
+    width = std::max(width, 1), height = std::max(height, 1);
+    const auto kept = std::ranges::find_if(KEPT_SURFACES, [&](const MemDc& surface) {
+        return surface.width() == width && surface.height() == height;
+    });
+    if (kept == KEPT_SURFACES.end()) return create_dib_dc(width, height);
+    MemDc surface = std::move(*kept);
+    KEPT_SURFACES.erase(kept);
+    return surface;
+}
+
+void keep_surface(MemDc surface) {
+    if (!surface.bits()) return;  // nothing worth keeping
+    std::erase_if(KEPT_SURFACES, [&](const MemDc& kept) {
+        return kept.width() != surface.width() || kept.height() != surface.height();
+    });
+    if (KEPT_SURFACES.size() >= MAX_KEPT_SURFACES) return;
+    try {
+        KEPT_SURFACES.push_back(std::move(surface));
+    } catch (const std::bad_alloc&) {
+        // Not kept: the next capture makes a new one.
+    }
+}
+
 MemDc grab_screen_surface(const ScreenRect& rect) {
-    // 64-bit, as an inverted rectangle near the limits must not overflow; create_dib_dc raises sizes below 1.
+    // 64-bit, as an inverted rectangle near the limits must not overflow; take_kept_surface raises sizes below 1.
     const auto side = [](int32_t low, int32_t high) {
         return static_cast<int32_t>(std::clamp<int64_t>(int64_t{high} - low, 1, INT32_MAX));
     };
-    MemDc surface = create_dib_dc(side(rect.left, rect.right), side(rect.top, rect.bottom));
-    blit_screen(surface, rect.left, rect.top);  // a failure leaves the fresh section zero: black
+    MemDc surface = take_kept_surface(side(rect.left, rect.right), side(rect.top, rect.bottom));
+    // A kept surface still shows the last capture; a refused copy must show black, as a fresh section would.
+    if (!blit_screen(surface, rect.left, rect.top) && surface.bits())
+        std::memset(surface.bits(), 0, static_cast<size_t>(surface.byte_count()));
     return surface;
 }
 

@@ -47,13 +47,22 @@ private:
 // elsewhere. Never fails: a section that cannot be made leaves bitmap() and bits() null.
 MemDc create_dib_dc(int32_t width, int32_t height, std::span<const uint8_t> pixels = {});
 
+// A surface of width x height kept by keep_surface, its pixels as they were left, or else a new one from
+// create_dib_dc (zero). A fresh section pays a page fault per 4 KB at its first touch, some 15 ms for one 4K
+// screen under Wine; a kept one does not. Kept surfaces belong to the thread that kept them.
+MemDc take_kept_surface(int32_t width, int32_t height);
+
+// Keeps a surface for take_kept_surface on this thread. Those of another size (the screen changed) are released,
+// and never more than a capture's surfaces (the grab, its dimmed copy and a back buffer) are kept.
+void keep_surface(MemDc surface);
+
 // Copies the screen from (left, top) into the whole surface, layered windows included. False when GDI refused;
 // the surface is then left as it was.
 bool blit_screen(const MemDc& target, int32_t left, int32_t top);
 
-// The screen from rect's top-left corner in a new surface of rect's size (each side at least 1): one BitBlt and
-// no other copy, for a caller that paints from the grab. Never fails: a refused copy leaves the surface black, and
-// a surface that cannot be made has null bits().
+// The screen from rect's top-left corner in a surface of rect's size (each side at least 1), a kept one when there
+// is one: one BitBlt and no other copy, for a caller that paints from the grab. Never fails: a refused copy leaves
+// the surface black, and a surface that cannot be made has null bits().
 MemDc grab_screen_surface(const ScreenRect& rect);
 
 // The pixels of rect as they are on the screen now (one BitBlt). Never fails: a failed copy leaves the grab

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cassert>
 #include <cstring>
 #include <exception>
@@ -26,11 +27,13 @@ struct SpngDeleter {
 constexpr uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 constexpr uint32_t PNG_MAX_SIDE = 0x7fffffff;
 
-// zlib's fastest matching level: with good row filters it stays within a few percent of the default level's size on
-// screenshots at a third of its time (bench/png_bench.cpp).
-constexpr int ZLIB_LEVEL = 1;
-// CMF 0x78 (deflate, 32 KB window) and FLG 0x01 (fastest level, no dictionary, check bits).
-constexpr uint8_t ZLIB_HEADER[2] = {0x78, 0x01};
+// The slowest of zlib's levels that match without lazy evaluation: on screenshots its longer chains cost a tenth
+// more time than level 1 and save about one percent, which brings a drawn 4K screenshot within a tenth of
+// ImageMagick's default size; with good row filters it stays at a third of the default level's time
+// (bench/png_bench.cpp).
+constexpr int ZLIB_LEVEL = 3;
+// CMF 0x78 (deflate, 32 KB window) and FLG 0x5e (a fast level, no dictionary, check bits), as zlib writes it.
+constexpr uint8_t ZLIB_HEADER[2] = {0x78, 0x5e};
 constexpr size_t DEFLATE_WINDOW = 32768;
 // Raw bytes per strip: large enough that priming each strip with the window before it costs little, small enough
 // that a 4K screenshot gives every core several strips.
@@ -66,22 +69,67 @@ struct Strip {
     uLong adler = 0;             // of the strip's filtered rows
 };
 
-// One per worker: a raw deflate stream that is reset for every strip, and the buffer of filtered rows.
+// One per worker: a raw deflate stream that is reset for every strip, the buffer of filtered rows and, for RGB,
+// the two rows (this one and the one above) with their alpha dropped.
 struct StripEncoder {
-    z_stream stream{};
+    z_stream matching{}, huffman_only{};
     bool ready = false;
     std::vector<uint8_t> filtered;
-    StripEncoder() { ready = deflateInit2(&stream, ZLIB_LEVEL, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK; }
+    std::vector<uint8_t> packed[2];
+    StripEncoder() {
+        const bool matching_ready = deflateInit2(&matching, ZLIB_LEVEL, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+        const bool huffman_ready = deflateInit2(&huffman_only, ZLIB_LEVEL, Z_DEFLATED, -15, 8, Z_HUFFMAN_ONLY) == Z_OK;
+        if (matching_ready && !huffman_ready) deflateEnd(&matching);
+        if (huffman_ready && !matching_ready) deflateEnd(&huffman_only);
+        ready = matching_ready && huffman_ready;
+    }
     ~StripEncoder() {
-        if (ready) deflateEnd(&stream);
+        if (!ready) return;
+        deflateEnd(&matching);
+        deflateEnd(&huffman_only);
     }
     StripEncoder(const StripEncoder&) = delete;
     StripEncoder& operator=(const StripEncoder&) = delete;
 };
 
-// False when memory ran out.
-bool encode_strip(const RgbaBitmap& image, Strip& strip, bool last, StripEncoder& encoder) try {
-    const size_t stride = size_t{image.width} * 4, row_bytes = stride + 1;
+// The RGB of pixels RGBA pixels; false when one of them is not fully opaque.
+bool pack_opaque_rgb(const uint8_t* rgba, size_t pixels, uint8_t* rgb) {
+    uint8_t alpha = 255;
+    for (size_t i = 0; i < pixels; ++i) {
+        rgb[3 * i] = rgba[4 * i], rgb[3 * i + 1] = rgba[4 * i + 1], rgb[3 * i + 2] = rgba[4 * i + 2];
+        alpha &= rgba[4 * i + 3];
+    }
+    return alpha == 255;
+}
+
+// Filtered photographs are noise to a matcher: the fastest level's short matches cost more bits than the literals
+// they replace, so such strips come out a tenth smaller and twice as fast coded with Huffman codes alone. Their
+// filtered bytes carry more than this many bits each (order-0 entropy); screenshots' text, chrome and even a photo
+// beside them stay far below, where matching wins by half or more (bench/png_bench.cpp).
+constexpr double NOISE_BITS_PER_BYTE = 4.0;
+// Every so many rows of a strip go into the entropy estimate: enough to tell noise from a screen.
+constexpr uint32_t ENTROPY_ROW_STEP = 8;
+
+bool is_noise(const uint8_t* data, size_t row_bytes, uint32_t rows) {
+    uint32_t counts[256] = {};
+    size_t sampled = 0;
+    for (uint32_t row = 0; row < rows; row += ENTROPY_ROW_STEP) {
+        const uint8_t* bytes = data + size_t{row} * row_bytes;
+        for (size_t i = 0; i < row_bytes; ++i) ++counts[bytes[i]];
+        sampled += row_bytes;
+    }
+    double bits = 0;
+    for (const uint32_t count : counts)
+        if (count) bits += count * std::log2(static_cast<double>(sampled) / count);
+    return bits > NOISE_BITS_PER_BYTE * static_cast<double>(sampled);
+}
+
+enum class StripOutcome { Done, NotOpaque, OutOfMemory };
+
+// channels is 3 (the image is written as RGB, which holds only while every alpha is 255) or 4.
+StripOutcome encode_strip(const RgbaBitmap& image, size_t channels, Strip& strip, bool last,
+                          StripEncoder& encoder) try {
+    const size_t stride = size_t{image.width} * channels, row_bytes = stride + 1;
     // The rows whose filtered bytes make up the dictionary are filtered here again: a few rows per strip, cheaper
     // than waiting for the strip above.
     const uint32_t dictionary_rows =
@@ -89,21 +137,40 @@ bool encode_strip(const RgbaBitmap& image, Strip& strip, bool last, StripEncoder
     const uint32_t first = strip.first_row - dictionary_rows;
     const size_t dictionary_bytes = std::min(size_t{dictionary_rows} * row_bytes, DEFLATE_WINDOW);
     encoder.filtered.resize(size_t{dictionary_rows + strip.rows} * row_bytes);
+    // Row y as it is written: the image's own row for RGBA, else its colours packed into one of two buffers,
+    // so that the row above is still there when it is the previous one.
+    bool opaque = true;
+    const auto written_row = [&](uint32_t y) -> const uint8_t* {
+        const uint8_t* rgba = image.pixels.data() + size_t{y} * image.width * 4;
+        if (channels == 4) return rgba;
+        uint8_t* rgb = encoder.packed[y & 1].data();
+        opaque &= pack_opaque_rgb(rgba, image.width, rgb);
+        return rgb;
+    };
+    if (channels == 3)
+        for (std::vector<uint8_t>& packed : encoder.packed) packed.resize(stride);
     std::vector<uint8_t> zero_row;
-    if (first == 0) zero_row.assign(stride, 0);
-    for (uint32_t y = first; y < strip.first_row + strip.rows; ++y) {
-        const uint8_t* row = image.pixels.data() + y * stride;
-        filter_row(row, y ? row - stride : zero_row.data(), stride,
-                   encoder.filtered.data() + size_t{y - first} * row_bytes);
+    const uint8_t* prev = nullptr;
+    if (first == 0) {
+        zero_row.assign(stride, 0);
+        prev = zero_row.data();
+    } else {
+        prev = written_row(first - 1);
     }
+    for (uint32_t y = first; y < strip.first_row + strip.rows; ++y) {
+        const uint8_t* row = written_row(y);
+        filter_row(row, prev, stride, channels, encoder.filtered.data() + size_t{y - first} * row_bytes);
+        prev = row;
+    }
+    if (!opaque) return StripOutcome::NotOpaque;
     const uint8_t* data = encoder.filtered.data() + size_t{dictionary_rows} * row_bytes;
     const size_t data_bytes = size_t{strip.rows} * row_bytes;
 
-    z_stream& z = encoder.stream;
-    if (deflateReset(&z) != Z_OK) return false;
+    z_stream& z = is_noise(data, row_bytes, strip.rows) ? encoder.huffman_only : encoder.matching;
+    if (deflateReset(&z) != Z_OK) return StripOutcome::OutOfMemory;
     if (dictionary_bytes &&
         deflateSetDictionary(&z, data - dictionary_bytes, static_cast<uInt>(dictionary_bytes)) != Z_OK)
-        return false;
+        return StripOutcome::OutOfMemory;
     std::vector<uint8_t>& chunk = strip.chunk;
     const size_t head = 8 + (strip.first_row == 0 ? sizeof ZLIB_HEADER : 0);
     // Filtered screenshots deflate to a tenth or less; the loop below grows the buffer when that is not enough.
@@ -119,7 +186,7 @@ bool encode_strip(const RgbaBitmap& image, Strip& strip, bool last, StripEncoder
         z.next_out = chunk.data() + written;
         z.avail_out = static_cast<uInt>(std::min(chunk.size() - written, ZLIB_MAX_SPAN));
         status = deflate(&z, !final_input ? Z_NO_FLUSH : last ? Z_FINISH : Z_FULL_FLUSH);
-        if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) return false;
+        if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) return StripOutcome::OutOfMemory;
         consumed += input_bytes - z.avail_in;
         written = static_cast<size_t>(z.next_out - chunk.data());
         // A flush is complete once deflate leaves output space unused.
@@ -130,9 +197,53 @@ bool encode_strip(const RgbaBitmap& image, Strip& strip, bool last, StripEncoder
     std::memcpy(&chunk[4], "IDAT", 4);
     put_big_endian(&chunk[written], static_cast<uint32_t>(crc32_z(0, &chunk[4], written - 4)));
     strip.adler = adler32_z(adler32(0, nullptr, 0), data, data_bytes);
-    return true;
+    return StripOutcome::Done;
 } catch (const std::bad_alloc&) {
-    return false;
+    return StripOutcome::OutOfMemory;
+}
+
+// Cuts the image into strips of about STRIP_BYTES raw bytes and deflates them on several threads. Stops at the
+// first strip that finds a pixel which is not opaque while writing RGB.
+StripOutcome encode_strips(const RgbaBitmap& image, size_t channels, std::vector<Strip>& strips) try {
+    const size_t row_bytes = size_t{image.width} * channels + 1;
+    const uint32_t rows_per_strip = static_cast<uint32_t>(std::clamp<size_t>(STRIP_BYTES / row_bytes, 1, image.height));
+    strips.assign((image.height + rows_per_strip - 1) / rows_per_strip, Strip{});
+    for (size_t k = 0; k < strips.size(); ++k) {
+        strips[k].first_row = static_cast<uint32_t>(k * rows_per_strip);
+        strips[k].rows = std::min(rows_per_strip, image.height - strips[k].first_row);
+    }
+
+    // Workers take strips in order from a shared counter; the calling thread is one of them.
+    std::atomic<size_t> next_strip{0};
+    std::atomic<StripOutcome> outcome{StripOutcome::Done};
+    const auto work = [&] {
+        StripEncoder encoder;
+        if (!encoder.ready) {
+            outcome = StripOutcome::OutOfMemory;
+            return;
+        }
+        while (outcome == StripOutcome::Done) {
+            const size_t k = next_strip++;
+            if (k >= strips.size()) break;
+            const StripOutcome done = encode_strip(image, channels, strips[k], k + 1 == strips.size(), encoder);
+            if (done != StripOutcome::Done) outcome = done;
+        }
+    };
+    const unsigned threads = static_cast<unsigned>(
+        std::min<size_t>({std::max(std::thread::hardware_concurrency(), 1u), MAX_THREADS, strips.size()}));
+    {
+        std::vector<std::jthread> helpers;
+        try {
+            helpers.reserve(threads - 1);
+            for (unsigned i = 1; i < threads; ++i) helpers.emplace_back(work);
+        } catch (const std::exception&) {
+            // No more threads to be had: those already running and this one share the strips.
+        }
+        work();
+    }  // the helpers join here
+    return outcome;
+} catch (const std::bad_alloc&) {
+    return StripOutcome::OutOfMemory;
 }
 
 }  // namespace
@@ -170,47 +281,14 @@ Result<std::vector<uint8_t>> encode_png(const RgbaBitmap& image) {
         return R::failure(
             std::string(tr("Das Bild ist zu groß für eine PNG-Datei.", "The image is too large for a PNG file.")));
 
-    const size_t row_bytes = size_t{image.width} * 4 + 1;
-    const uint32_t rows_per_strip = static_cast<uint32_t>(std::clamp<size_t>(STRIP_BYTES / row_bytes, 1, image.height));
+    // Every screen capture is opaque: written as RGB it is a quarter smaller before deflate and smaller after.
+    // Whether the image is opaque is learnt while the rows are packed; one that is not is written again as RGBA.
+    size_t channels = 3;
     std::vector<Strip> strips;
-    try {
-        strips.resize((image.height + rows_per_strip - 1) / rows_per_strip);
-    } catch (const std::bad_alloc&) {
-        return R::failure(std::string(out_of_memory_text()));
-    }
-    for (size_t k = 0; k < strips.size(); ++k) {
-        strips[k].first_row = static_cast<uint32_t>(k * rows_per_strip);
-        strips[k].rows = std::min(rows_per_strip, image.height - strips[k].first_row);
-    }
-
-    // Workers take strips in order from a shared counter; the calling thread is one of them.
-    std::atomic<size_t> next_strip{0};
-    std::atomic<bool> failed{false};
-    const auto work = [&] {
-        StripEncoder encoder;
-        if (!encoder.ready) {
-            failed = true;
-            return;
-        }
-        while (!failed) {
-            const size_t k = next_strip++;
-            if (k >= strips.size()) break;
-            if (!encode_strip(image, strips[k], k + 1 == strips.size(), encoder)) failed = true;
-        }
-    };
-    const unsigned threads = static_cast<unsigned>(
-        std::min<size_t>({std::max(std::thread::hardware_concurrency(), 1u), MAX_THREADS, strips.size()}));
-    {
-        std::vector<std::jthread> helpers;
-        try {
-            helpers.reserve(threads - 1);
-            for (unsigned i = 1; i < threads; ++i) helpers.emplace_back(work);
-        } catch (const std::exception&) {
-            // No more threads to be had: those already running and this one share the strips.
-        }
-        work();
-    }  // the helpers join here
-    if (failed) return R::failure(std::string(out_of_memory_text()));
+    StripOutcome outcome = encode_strips(image, channels, strips);
+    if (outcome == StripOutcome::NotOpaque) outcome = encode_strips(image, channels = 4, strips);
+    if (outcome != StripOutcome::Done) return R::failure(std::string(out_of_memory_text()));
+    const size_t row_bytes = size_t{image.width} * channels + 1;
 
     // The stream's check value over all strips' data, from the strips' own ones.
     uLong adler = adler32(0, nullptr, 0);
@@ -223,7 +301,7 @@ Result<std::vector<uint8_t>> encode_png(const RgbaBitmap& image) {
     put_big_endian(ihdr, image.width);
     put_big_endian(ihdr + 4, image.height);
     ihdr[8] = 8;  // bit depth
-    ihdr[9] = 6;  // colour type RGBA; compression, filter method and interlace stay 0
+    ihdr[9] = channels == 3 ? 2 : 6;  // colour type RGB or RGBA; compression, filter method and interlace stay 0
     uint8_t adler_bytes[4];
     put_big_endian(adler_bytes, static_cast<uint32_t>(adler));
     std::vector<uint8_t> out;

@@ -11,7 +11,8 @@
 // Decodes a PNG of any colour type to 8-bit RGBA; none when the data is not a readable PNG or too large.
 std::optional<RgbaBitmap> read_png(std::span<const uint8_t> data);
 
-// RGBA 8-bit PNG with only IHDR, IDAT and IEND, fast compression and adaptive row filters.
+// 8-bit PNG with only IHDR, IDAT and IEND, fast compression and adaptive row filters: RGB when every alpha is
+// 255, else RGBA. Either reads back as exactly the same RGBA pixels.
 Result<std::vector<uint8_t>> encode_png(const RgbaBitmap& image);
 
 // Encodes first, then replaces the file through a temporary name in the same folder, so a failed or

@@ -21,13 +21,11 @@ inline uint8_t paeth_predictor(uint8_t a, uint8_t b, uint8_t c) {
 
 inline uint8_t mean_of(uint8_t a, uint8_t b) { return static_cast<uint8_t>((a & b) + ((a ^ b) >> 1)); }
 
-constexpr size_t BYTES_PER_PIXEL = 4;
 // 256 costs of at most 128 fit the 16-bit block sums, which the vectoriser packs eight to a register.
 constexpr size_t BLOCK = 256;
 
-}  // namespace
-
-int choose_row_filter(const uint8_t* row, const uint8_t* prev, size_t length) {
+template <size_t BYTES_PER_PIXEL>
+int choose_filter(const uint8_t* row, const uint8_t* prev, size_t length) {
     uint32_t cost[5] = {};
     // The first pixel has no left neighbour: a and c are 0, so Average predicts b / 2 and Paeth predicts b.
     for (size_t i = 0; i < BYTES_PER_PIXEL && i < length; ++i) {
@@ -59,8 +57,9 @@ int choose_row_filter(const uint8_t* row, const uint8_t* prev, size_t length) {
     return best;
 }
 
-void filter_row(const uint8_t* row, const uint8_t* prev, size_t length, uint8_t* out) {
-    const int filter = choose_row_filter(row, prev, length);
+template <size_t BYTES_PER_PIXEL>
+void filter_with(const uint8_t* row, const uint8_t* prev, size_t length, uint8_t* out) {
+    const int filter = choose_filter<BYTES_PER_PIXEL>(row, prev, length);
     out[0] = static_cast<uint8_t>(filter);
     uint8_t* residual = out + 1;
     const size_t first = length < BYTES_PER_PIXEL ? length : BYTES_PER_PIXEL;
@@ -90,4 +89,18 @@ void filter_row(const uint8_t* row, const uint8_t* prev, size_t length, uint8_t*
                     row[i] - paeth_predictor(row[i - BYTES_PER_PIXEL], prev[i], prev[i - BYTES_PER_PIXEL]));
             break;
     }
+}
+
+}  // namespace
+
+int choose_row_filter(const uint8_t* row, const uint8_t* prev, size_t length, size_t bytes_per_pixel) {
+    return bytes_per_pixel == 3 ? choose_filter<3>(row, prev, length) : choose_filter<4>(row, prev, length);
+}
+
+void filter_row(const uint8_t* row, const uint8_t* prev, size_t length, size_t bytes_per_pixel, uint8_t* out) {
+    // A constant pixel size lets the compiler unroll and vectorise each loop for it.
+    if (bytes_per_pixel == 3)
+        filter_with<3>(row, prev, length, out);
+    else
+        filter_with<4>(row, prev, length, out);
 }

@@ -136,9 +136,9 @@ OwnedFont create_overlay_font(const OverlayFont& font) {
 }
 
 void paint_overlay_scene(const OverlayScene& scene, HDC target, std::span<const ScreenRect> areas, const MemDc& grab,
-                         const MemDc& dim, const MemDc& back) {
-    const HDC dc = back.dc();
-    const ScreenRect whole{0, 0, back.width(), back.height()};
+                         const MemDc& dim, const MemDc* back) {
+    const HDC dc = back ? back->dc() : target;
+    const ScreenRect whole{0, 0, dim.width(), dim.height()};
     std::vector<ScreenRect> painted;
     for (const ScreenRect& area : areas) {
         const ScreenRect a = intersection(area, whole);
@@ -163,6 +163,7 @@ void paint_overlay_scene(const OverlayScene& scene, HDC target, std::span<const 
     if (scene.hint_box) gdi_draw_box(dc, *scene.hint_box);
     if (scene.hint_text) draw_text(dc, *scene.hint_text);
     if (scene.toolbar) draw_toolbar(dc, *scene.toolbar);
+    if (!back) return;
     for (const ScreenRect& a : painted)
         BitBlt(target, a.left, a.top, width_of(a), height_of(a), dc, a.left, a.top, SRCCOPY);
 }

@@ -36,8 +36,8 @@ std::wstring icon_font_face();
 // CreateFontW of "Segoe UI" (or the icon font) with the character height, ClearType quality.
 OwnedFont create_overlay_font(const OverlayFont& font);
 
-// Draws the scene into back within areas (client rectangles: the dimmed image, the bright area from the grab,
-// then the shapes), then copies those areas of the back buffer to target, so the window never shows a half-drawn
-// frame and a paint costs what it repaints, not the whole screen.
+// Draws the scene within areas (client rectangles: the dimmed image, the bright area from the grab, then the
+// shapes) into back, then copies those areas of the back buffer to target, so the window never shows a half-drawn
+// frame and a paint costs what it repaints, not the whole screen. Without back, straight into target.
 void paint_overlay_scene(const OverlayScene& scene, HDC target, std::span<const ScreenRect> areas, const MemDc& grab,
-                         const MemDc& dim, const MemDc& back);
+                         const MemDc& dim, const MemDc* back);

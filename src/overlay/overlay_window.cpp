@@ -33,7 +33,7 @@ OverlayEnv make_env(const OverlayState* state) {
         .text_extent =
             [state](std::string_view text, const OverlayFont& font) {
                 const OwnedFont gdi_font = create_overlay_font(font);
-                const SIZE size = gdi_text_extent(state->back_dc.dc(), gdi_font.get(), text);
+                const SIZE size = gdi_text_extent(state->grab_dc.dc(), gdi_font.get(), text);
                 return OverlayTextExtent{size.cx, size.cy};
             },
     };
@@ -108,7 +108,14 @@ void on_paint(OverlayState& state, HWND hwnd) {
     PAINTSTRUCT ps;
     if (HDC dc = BeginPaint(hwnd, &ps)) {
         if (areas.empty()) areas.push_back({ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom});
-        paint_overlay_scene(state.shown, dc, areas, state.grab_dc, state.dim_dc, state.back_dc);
+        const int32_t width = state.grab_dc.width(), height = state.grab_dc.height();
+        // The first paint covers the whole window, which shows nothing yet, so there is no earlier frame to tear
+        // from; drawn straight into it, it saves copying the whole screen twice through a back buffer.
+        const bool whole = std::ranges::any_of(areas, [&](const ScreenRect& a) {
+            return a.left <= 0 && a.top <= 0 && a.right >= width && a.bottom >= height;
+        });
+        if (!whole && !state.back_dc.bitmap()) state.back_dc = take_kept_surface(width, height);
+        paint_overlay_scene(state.shown, dc, areas, state.grab_dc, state.dim_dc, whole ? nullptr : &state.back_dc);
     }
     EndPaint(hwnd, &ps);
 }
@@ -127,16 +134,21 @@ void on_destroy(OverlayState& state) {
 
 }  // namespace
 
+OverlayState::~OverlayState() {
+    keep_surface(std::move(grab_dc));
+    keep_surface(std::move(dim_dc));
+    keep_surface(std::move(back_dc));
+}
+
 std::unique_ptr<OverlayState> make_overlay_state(MemDc grab, std::vector<WindowRect> windows,
                                                  std::vector<MonitorRect> monitors, ScreenRect screen, CaptureMode mode,
                                                  const Settings& settings) {
     auto state = std::make_unique<OverlayState>();
     // The grab's own section is the bright surface, and the dimmed one is filled straight in its section's
     // memory: the screen is copied once by the BitBlt and read once by the dim pass.
-    state->dim_dc = create_dib_dc(grab.width(), grab.height());
+    state->dim_dc = take_kept_surface(grab.width(), grab.height());
     if (grab.bits() && state->dim_dc.bits())
         dim_bgra_pixels(grab.bits(), state->dim_dc.bits(), static_cast<size_t>(grab.byte_count()));
-    state->back_dc = create_dib_dc(grab.width(), grab.height());
     state->grab_dc = std::move(grab);
     state->model = make_overlay_model(screen, std::move(windows), std::move(monitors), mode, settings);
     state->env = make_env(state.get());

@@ -33,17 +33,23 @@ struct OverlayState {
     // top-left pixel is the screen's.
     MemDc grab_dc;
     MemDc dim_dc;         // the grab through DIM_TABLE
-    MemDc back_dc;        // back buffer of every paint
+    MemDc back_dc;        // back buffer of the partial repaints, made at the first one
     OverlayScene shown;   // the scene the window shows once the invalidated parts are painted
     HWND hwnd = nullptr;  // null until created, and again once destroyed
     OverlayEnv env;       // the system behind the model's questions
+
+    OverlayState() = default;
+    OverlayState(const OverlayState&) = delete;
+    OverlayState& operator=(const OverlayState&) = delete;
+    // Keeps the surfaces still here for the next capture (keep_surface).
+    ~OverlayState();
 };
 
 // The state that overlay_wnd_proc acts on; set by open_overlay_window, cleared by close_overlay_window.
 inline thread_local OverlayState* OVERLAY_STATE = nullptr;
 
-// The state around grab, which becomes the bright surface as it is; the dimmed surface and the back buffer of its
-// size, the snap edges and the model's opening values. screen is the virtual screen that grab was taken of.
+// The state around grab, which becomes the bright surface as it is; the dimmed surface of its size (a kept one when
+// there is one), the snap edges and the model's opening values. screen is the virtual screen that grab was taken of.
 std::unique_ptr<OverlayState> make_overlay_state(MemDc grab, std::vector<WindowRect> windows,
                                                  std::vector<MonitorRect> monitors, ScreenRect screen, CaptureMode mode,
                                                  const Settings& settings);

@@ -146,6 +146,32 @@ TEST(MemDc, ReleasesSectionAndContext) {
     EXPECT_EQ(GetObjectType(dc), 0u);
 }
 
+// A capture's surfaces are kept for the next one of the same screen size; after a change of size none of the old
+// ones is handed out again (its pixels would not fit) and each new one starts at zero.
+TEST(KeptSurface, ReusedForTheSameSizeOnly) {
+    MemDc first = take_kept_surface(16, 8);
+    ASSERT_TRUE(first.bits());
+    first.bits()[0] = 42;
+    const HBITMAP first_bitmap = first.bitmap();
+    keep_surface(std::move(first));
+
+    MemDc again = take_kept_surface(16, 8);
+    EXPECT_EQ(again.bitmap(), first_bitmap) << "the kept surface of that size";
+    EXPECT_EQ(again.bits()[0], 42) << "as it was left";
+    MemDc second = take_kept_surface(16, 8);
+    EXPECT_NE(second.bitmap(), first_bitmap) << "one kept surface is handed out once";
+    keep_surface(std::move(again));
+
+    MemDc resized = take_kept_surface(8, 16);
+    EXPECT_NE(resized.bitmap(), first_bitmap);
+    EXPECT_EQ(resized.bits()[0], 0);
+    keep_surface(std::move(resized));  // another size: the 16 x 8 one goes
+    EXPECT_EQ(GetObjectType(first_bitmap), 0u) << "released once the size changed";
+    MemDc after = take_kept_surface(16, 8);
+    EXPECT_EQ(after.bits()[0], 0);
+    (void)take_kept_surface(8, 16);  // leaves nothing kept for the tests after this one
+}
+
 TEST(ScreenGrab, VirtualScreenCoversThePrimaryMonitor) {
     const ScreenRect screen = virtual_screen_rect();
     EXPECT_LE(screen.left, 0);

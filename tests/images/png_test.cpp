@@ -4,6 +4,7 @@
 #include <spng.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,18 +67,29 @@ size_t count_chunks(const std::vector<uint8_t>& png, const std::string& type) {
     return count;
 }
 
-// spng's own encoder with its filter heuristic over all five filters: the reference whose filtered rows encode_png's
-// faster filter choice must match byte for byte.
+bool is_opaque(const RgbaBitmap& image) {
+    for (size_t i = 3; i < image.pixels.size(); i += 4)
+        if (image.pixels[i] != 255) return false;
+    return true;
+}
+
+// spng's own encoder with its filter heuristic over all five filters, given RGB for an opaque image: the reference
+// whose filtered rows encode_png's faster filter choice must match byte for byte.
 std::vector<uint8_t> spng_reference(const RgbaBitmap& image) {
     std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
     spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
-    spng_ihdr header{image.width, image.height, 8, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 0, 0, 0};
+    const bool rgb = is_opaque(image);
+    std::vector<uint8_t> pixels;
+    for (size_t i = 0; i < image.pixels.size(); ++i)
+        if (!rgb || i % 4 != 3) pixels.push_back(image.pixels[i]);
+    spng_ihdr header{image.width, image.height, 8,
+                     static_cast<uint8_t>(rgb ? SPNG_COLOR_TYPE_TRUECOLOR : SPNG_COLOR_TYPE_TRUECOLOR_ALPHA), 0, 0, 0};
     spng_set_ihdr(ctx.get(), &header);
     spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, 1);
     spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_STRATEGY, Z_DEFAULT_STRATEGY);
     spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_ALL);
     EXPECT_EQ(
-        spng_encode_image(ctx.get(), image.pixels.data(), image.pixels.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE), 0);
+        spng_encode_image(ctx.get(), pixels.data(), pixels.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE), 0);
     size_t size = 0;
     int error = 0;
     std::unique_ptr<void, void (*)(void*)> png(spng_get_png_buffer(ctx.get(), &size, &error), free);
@@ -85,23 +97,60 @@ std::vector<uint8_t> spng_reference(const RgbaBitmap& image) {
     return std::vector<uint8_t>(bytes, bytes + size);
 }
 
+// Noise above (coded without matches) and flat colour below (coded with them), so that the two kinds of strips meet.
+RgbaBitmap noise_over_flat(uint32_t width, uint32_t height) {
+    RgbaBitmap image = opaque_copy(sample_image(width, height));
+    uint32_t noise = 99;
+    for (size_t i = 0; i < image.pixels.size() / 2; ++i) {
+        noise = noise * 1103515245u + 12345u;
+        if (i % 4 != 3) image.pixels[i] = static_cast<uint8_t>(noise >> 24);
+    }
+    std::fill(image.pixels.begin() + static_cast<std::ptrdiff_t>(image.pixels.size() / 2), image.pixels.end(), 255);
+    return image;
+}
+
+// The image opaque but for one pixel, at x, y.
+RgbaBitmap opaque_but_one(RgbaBitmap image, uint32_t x, uint32_t y) {
+    image = opaque_copy(std::move(image));
+    image.pixels[(size_t{y} * image.width + x) * 4 + 3] = 254;
+    return image;
+}
+
 }  // namespace
 
-TEST(EncodePng, OnlyHeaderDataAndEndAsRgba8) {
-    const Result<std::vector<uint8_t>> png = encode_png(sample_image(300, 700));
-    ASSERT_TRUE(png.ok()) << png.error;
-    const std::vector<Chunk> chunks = png_chunks(*png.value);
-    ASSERT_GE(chunks.size(), 3u);
-    EXPECT_EQ(chunks.front().type, "IHDR");
-    EXPECT_EQ(chunks.back().type, "IEND");
-    for (size_t i = 1; i + 1 < chunks.size(); ++i) EXPECT_EQ(chunks[i].type, "IDAT") << i;
-    const std::vector<uint8_t>& ihdr = chunks.front().data;
-    ASSERT_EQ(ihdr.size(), 13u);
-    EXPECT_EQ(big_endian(&ihdr[0]), 300u);
-    EXPECT_EQ(big_endian(&ihdr[4]), 700u);
-    EXPECT_EQ(ihdr[8], 8);   // bit depth
-    EXPECT_EQ(ihdr[9], 6);   // colour type RGBA
-    EXPECT_EQ(ihdr[12], 0);  // no interlace
+// A screen capture is opaque and drops its alpha channel; one pixel that is not opaque anywhere, in the last strip
+// too, keeps it.
+TEST(EncodePng, OnlyHeaderDataAndEndAsRgbWhenOpaqueElseRgba) {
+    struct Case {
+        const char* name;
+        RgbaBitmap image;
+        uint8_t colour_type;
+    };
+    const Case cases[] = {
+        {"transparent corner", sample_image(300, 700), 6},
+        {"opaque", opaque_copy(sample_image(300, 700)), 2},
+        {"one pixel in the first row", opaque_but_one(sample_image(300, 700), 0, 0), 6},
+        {"one pixel in the last row of many strips", opaque_but_one(sample_image(1001, 1200), 1000, 1199), 6},
+    };
+    for (const Case& c : cases) {
+        const Result<std::vector<uint8_t>> png = encode_png(c.image);
+        ASSERT_TRUE(png.ok()) << c.name << ": " << png.error;
+        const std::vector<Chunk> chunks = png_chunks(*png.value);
+        ASSERT_GE(chunks.size(), 3u) << c.name;
+        EXPECT_EQ(chunks.front().type, "IHDR") << c.name;
+        EXPECT_EQ(chunks.back().type, "IEND") << c.name;
+        for (size_t i = 1; i + 1 < chunks.size(); ++i) EXPECT_EQ(chunks[i].type, "IDAT") << c.name << " " << i;
+        const std::vector<uint8_t>& ihdr = chunks.front().data;
+        ASSERT_EQ(ihdr.size(), 13u) << c.name;
+        EXPECT_EQ(big_endian(&ihdr[0]), c.image.width) << c.name;
+        EXPECT_EQ(big_endian(&ihdr[4]), c.image.height) << c.name;
+        EXPECT_EQ(ihdr[8], 8) << c.name;  // bit depth
+        EXPECT_EQ(ihdr[9], c.colour_type) << c.name;
+        EXPECT_EQ(ihdr[12], 0) << c.name;  // no interlace
+        const std::optional<RgbaBitmap> back = read_png(*png.value);
+        ASSERT_TRUE(back) << c.name;
+        EXPECT_TRUE(back->pixels == c.image.pixels) << c.name;
+    }
 }
 
 TEST(EncodePng, RoundTripsExactly) {
@@ -120,8 +169,10 @@ TEST(EncodePng, RoundTripsExactly) {
 // The filter choice is ours (spng's is too slow); it must be spng's rule exactly, ties and first pixels included,
 // and the rows at the seams between strips must be filtered against the row above like any other.
 TEST(EncodePng, RowFiltersMatchSpngHeuristic) {
-    for (const RgbaBitmap& image : {sample_image(1, 5), sample_image(2, 7), sample_image(300, 200),
-                                    filled_image(40, 3, 7, 7, 7, 7), sample_image(1001, 600)}) {
+    for (const RgbaBitmap& image :
+         {sample_image(1, 5), sample_image(2, 7), sample_image(300, 200), filled_image(40, 3, 7, 7, 7, 7),
+          sample_image(1001, 600), opaque_copy(sample_image(1, 5)), opaque_copy(sample_image(2, 7)),
+          opaque_copy(sample_image(300, 200)), opaque_copy(sample_image(1001, 600))}) {
         const Result<std::vector<uint8_t>> png = encode_png(image);
         ASSERT_TRUE(png.ok()) << png.error;
         EXPECT_EQ(inflated_image_data(*png.value), inflated_image_data(spng_reference(image)))
@@ -145,6 +196,9 @@ TEST(EncodePng, StripsJoinIntoTheExactImage) {
         {"odd width, noise only", opaque_copy(sample_image(777, 2000)), 3},
         {"three pixels wide, very tall", sample_image(3, 200001), 3},
         {"flat colour over many strips", filled_image(1920, 1500, 30, 30, 30, 255), 3},
+        {"opaque but for the last pixel", opaque_but_one(sample_image(1001, 1200), 1000, 1199), 3},
+        {"noise over flat colour", noise_over_flat(1500, 1400), 3},
+        {"opaque, three pixels wide, very tall", opaque_copy(sample_image(3, 200001)), 3},
     };
     for (const Case& c : cases) {
         const Result<std::vector<uint8_t>> png = encode_png(c.image);
@@ -155,7 +209,9 @@ TEST(EncodePng, StripsJoinIntoTheExactImage) {
         EXPECT_EQ(back->width, c.image.width) << c.name;
         EXPECT_EQ(back->height, c.image.height) << c.name;
         EXPECT_TRUE(back->pixels == c.image.pixels) << c.name;
-        EXPECT_EQ(inflated_image_data(*png.value).size(), (size_t{c.image.width} * 4 + 1) * c.image.height) << c.name;
+        const size_t channels = is_opaque(c.image) ? 3 : 4;
+        EXPECT_EQ(inflated_image_data(*png.value).size(), (size_t{c.image.width} * channels + 1) * c.image.height)
+            << c.name;
     }
 }
 
