@@ -46,6 +46,8 @@ void on_hotkey_recorded(App& app, const event::HotkeyRecorded& recorded) {
     for (size_t other = 0; other < 3; ++other) {
         if (other != own && *slots[other] == *recorded.hotkey) {
             app.status = tr("Dieses Tastenkürzel ist schon vergeben.", "This shortcut is already in use.");
+            // The status line lies dimmed behind the settings page, where the user is not looking.
+            app.hotkey_notice = app.status;
             return;
         }
     }

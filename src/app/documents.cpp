@@ -76,16 +76,23 @@ void open_document(App& app, AppContext& ctx, std::optional<HistoryId> id, std::
     save_current_item(app, ctx);
     std::vector<ImageTile> tiles = upload_image_tiles(ctx, *image, title);
     Document& doc = app.document.emplace();
+    doc.title_is_date = id && title == format_history_date(*id);
     doc.title = std::move(title);
     doc.tiles = std::move(tiles);
     doc.items = std::move(items);
     doc.history_id = std::move(id);
     doc.image = std::move(image);
     reset_editing_state(app);
-    app.fit_request = true;
-    app.pan = {0.0f, 0.0f};
+    fit_to_window(app);
+    // What the status told was about the document that was open ("Cropped to …"), not about this one.
+    app.status.clear();
     // At once, not with the next frame: a capture worker may prune in between.
     note_entry_open_in_editor(app);
+}
+
+std::string document_title(const Document& doc) {
+    if (doc.title_is_date && doc.history_id) return format_history_date(*doc.history_id);
+    return doc.title;
 }
 
 void replace_base_image(App& app, AppContext& ctx, SharedBitmap image) {
@@ -148,6 +155,12 @@ void set_zoom_at(App& app, float zoom, std::optional<std::array<float, 2>> ancho
     };
     app.pan[0] = w1 > vw ? clamp_pan(std::round(v.min_x) - (a[0] - ix * s1), w1 - vw) : 0.0f;
     app.pan[1] = h1 > vh ? clamp_pan(std::round(v.min_y) - (a[1] - iy * s1), h1 - vh) : 0.0f;
+}
+
+void fit_to_window(App& app) {
+    app.fit_request = true;
+    // Only here, not in every fitted frame: the wheel still scrolls a fitted tall image afterwards.
+    app.pan = {0.0f, 0.0f};
 }
 
 bool open_history_item(App& app, AppContext& ctx, const HistoryId& id) {
