@@ -20,6 +20,12 @@
 #include "settings/ui_lang.h"
 
 namespace {
+// The pixels to encode, owned by the caller.
+struct RgbaPixels {
+    uint32_t width = 0, height = 0;
+    const uint8_t* pixels = nullptr;
+};
+
 struct SpngDeleter {
     void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
 };
@@ -127,7 +133,7 @@ bool is_noise(const uint8_t* data, size_t row_bytes, uint32_t rows) {
 enum class StripOutcome { Done, NotOpaque, OutOfMemory };
 
 // channels is 3 (the image is written as RGB, which holds only while every alpha is 255) or 4.
-StripOutcome encode_strip(const RgbaBitmap& image, size_t channels, Strip& strip, bool last,
+StripOutcome encode_strip(const RgbaPixels& image, size_t channels, Strip& strip, bool last,
                           StripEncoder& encoder) try {
     const size_t stride = size_t{image.width} * channels, row_bytes = stride + 1;
     // The rows whose filtered bytes make up the dictionary are filtered here again: a few rows per strip, cheaper
@@ -141,7 +147,7 @@ StripOutcome encode_strip(const RgbaBitmap& image, size_t channels, Strip& strip
     // so that the row above is still there when it is the previous one.
     bool opaque = true;
     const auto written_row = [&](uint32_t y) -> const uint8_t* {
-        const uint8_t* rgba = image.pixels.data() + size_t{y} * image.width * 4;
+        const uint8_t* rgba = image.pixels + size_t{y} * image.width * 4;
         if (channels == 4) return rgba;
         uint8_t* rgb = encoder.packed[y & 1].data();
         opaque &= pack_opaque_rgb(rgba, image.width, rgb);
@@ -204,7 +210,7 @@ StripOutcome encode_strip(const RgbaBitmap& image, size_t channels, Strip& strip
 
 // Cuts the image into strips of about STRIP_BYTES raw bytes and deflates them on several threads. Stops at the
 // first strip that finds a pixel which is not opaque while writing RGB.
-StripOutcome encode_strips(const RgbaBitmap& image, size_t channels, std::vector<Strip>& strips) try {
+StripOutcome encode_strips(const RgbaPixels& image, size_t channels, std::vector<Strip>& strips) try {
     const size_t row_bytes = size_t{image.width} * channels + 1;
     const uint32_t rows_per_strip = static_cast<uint32_t>(std::clamp<size_t>(STRIP_BYTES / row_bytes, 1, image.height));
     strips.assign((image.height + rows_per_strip - 1) / rows_per_strip, Strip{});
@@ -271,8 +277,12 @@ std::optional<RgbaBitmap> read_png(std::span<const uint8_t> data) {
 }
 
 Result<std::vector<uint8_t>> encode_png(const RgbaBitmap& image) {
-    assert(image.pixels.size() == size_t{image.width} * image.height * 4 &&
-           "an RgbaBitmap holds width × height × 4 bytes");
+    return encode_png(image.width, image.height, image.pixels);
+}
+
+Result<std::vector<uint8_t>> encode_png(uint32_t width, uint32_t height, std::span<const uint8_t> rgba) {
+    assert(rgba.size() == size_t{width} * height * 4 && "RGBA pixels are width × height × 4 bytes");
+    const RgbaPixels image{width, height, rgba.data()};
     using R = Result<std::vector<uint8_t>>;
     if (image.width == 0 || image.height == 0)
         return R::failure(std::string(tr("Ein Bild ohne Pixel lässt sich nicht als PNG schreiben.",
@@ -320,7 +330,11 @@ Result<std::vector<uint8_t>> encode_png(const RgbaBitmap& image) {
 }
 
 Result<> write_png(const std::filesystem::path& path, const RgbaBitmap& image) {
-    Result<std::vector<uint8_t>> png = encode_png(image);
+    return write_png(path, image.width, image.height, image.pixels);
+}
+
+Result<> write_png(const std::filesystem::path& path, uint32_t width, uint32_t height, std::span<const uint8_t> rgba) {
+    Result<std::vector<uint8_t>> png = encode_png(width, height, rgba);
     if (!png.ok()) return Result<>::failure(std::move(png.error));
     FileReplaceError written = replace_file(path, *png.value);
     if (!written.ok()) return Result<>::failure(std::move(written.text));
