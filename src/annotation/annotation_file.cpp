@@ -1,14 +1,15 @@
 #include "annotation/annotation_file.h"
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <type_traits>
 #include <utility>
 
 #include "history/history.h"
+#include "settings/file_read.h"
+#include "settings/file_write.h"
 #include "settings/json_text.h"
+#include "settings/system.h"
 
 namespace {
 
@@ -268,7 +269,8 @@ std::string encode_item_list(const std::vector<Item>& items) {
 }
 
 std::optional<std::vector<Item>> parse_item_list(std::string_view bytes) {
-    const std::optional<std::vector<JsonToken>> tokens = json_tokens(bytes);
+    const std::optional<std::vector<JsonToken>> tokens =
+        json_tokens(bytes, JsonHugeNumbers::Refuse, JsonLimits{SIZE_MAX, MAX_ANNOTATION_TOKENS});
     if (!tokens) return std::nullopt;
     JsonCursor in{*tokens};
     if (!is_next(in, JsonTokenType::BeginArray)) return std::nullopt;
@@ -287,14 +289,35 @@ std::vector<Item> decode_item_list(std::string_view bytes) {
 
 std::optional<std::vector<Item>> read_item_list_file(const std::filesystem::path& file) {
     try {
-        std::ifstream stream(file, std::ios::binary);
-        if (!stream) return std::nullopt;
-        const std::string bytes{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-        if (stream.bad()) return std::nullopt;
-        return parse_item_list(bytes);
-    } catch (const std::exception&) {  // bad_alloc for a file too large to hold
+        const FileRead read = read_whole_file(file, MAX_ANNOTATION_FILE_BYTES);
+        if (!read.ok()) return std::nullopt;
+        return parse_item_list(read.bytes);
+    } catch (const std::exception&) {  // bad_alloc for items too many to hold
         return std::nullopt;
     }
+}
+
+EntryItems read_entry_items(const std::filesystem::path& dir, std::string_view id) {
+    try {
+        const FileRead read = read_whole_file(history_json_path(dir, id), MAX_ANNOTATION_FILE_BYTES);
+        if (read.status == FileRead::Status::Missing) return {};
+        if (read.ok()) {
+            if (std::optional<std::vector<Item>> items = parse_item_list(read.bytes)) return {std::move(*items), false};
+        }
+    } catch (const std::exception&) {
+    }
+    return {{}, true};
+}
+
+bool keep_unreadable_items(const std::filesystem::path& dir, std::string_view id) {
+    const std::filesystem::path file = history_json_path(dir, id);
+    const std::filesystem::path bad = history_bad_json_path(dir, id);
+    // The copy has no size limit of its own to keep: the bytes go across in pieces.
+    std::error_code error;
+    if (!std::filesystem::exists(file, error)) return !error;  // gone meanwhile: nothing left to lose
+    if (!std::filesystem::is_regular_file(file, error)) return false;
+    if (std::filesystem::copy_file(file, bad, std::filesystem::copy_options::overwrite_existing, error)) return true;
+    return !move_replacing(file, bad);
 }
 
 std::vector<Item> load_item_list(const std::filesystem::path& dir, std::string_view id) {

@@ -54,6 +54,7 @@ struct Document {
     CanvasMargins canvas_margins;
     bool dirty = false;
     bool image_changed = false;
+    bool title_is_date = false;  // a history entry's date, written again in each language
 };
 
 // Where a background writer of the open entry's files stands; defined in persist.h.
@@ -95,6 +96,7 @@ struct App {
     // Settings and dialogs.
     Settings settings;
     std::optional<uint8_t> recording_hotkey;  // slot: 0 screenshot, 1 scrolling, 2 video
+    std::string hotkey_notice;                // why the last recorded chord was refused; shown on the settings page
     // The history size being typed or dragged; it becomes history_max (and prunes) only when the edit ends.
     std::optional<uint64_t> history_max_draft;
     bool settings_open = false;

@@ -13,6 +13,7 @@
 #include "app/persist.h"
 #include "app/window.h"
 #include "events/events.h"
+#include "history/entry_files.h"
 #include "history/history.h"
 #include "images/stored_images.h"
 #include "settings/ui_lang.h"
@@ -45,6 +46,8 @@ void on_hotkey_recorded(App& app, const event::HotkeyRecorded& recorded) {
     for (size_t other = 0; other < 3; ++other) {
         if (other != own && *slots[other] == *recorded.hotkey) {
             app.status = tr("Dieses Tastenkürzel ist schon vergeben.", "This shortcut is already in use.");
+            // The status line lies dimmed behind the settings page, where the user is not looking.
+            app.hotkey_notice = app.status;
             return;
         }
     }
@@ -84,7 +87,8 @@ std::unique_ptr<App> App::create(AppContext& ctx, bool start_hidden, std::vector
     PIXELS_PER_POINT = ctx.input.pixels_per_point;
     build_ui_fonts(ctx.input.pixels_per_point);
     apply_ui_style();
-    if (ctx.host.start_detached) ctx.host.start_detached([] { prune_stored_images(); });
+    // Before anything reads the history: an entry whose change a crash cut short is completed or rolled back.
+    recover_all_entry_files(history_dir());
 
     auto app = std::make_unique<App>();
     app->settings = get_settings();
@@ -101,12 +105,20 @@ std::unique_ptr<App> App::create(AppContext& ctx, bool start_hidden, std::vector
     app->hide_pending = true;
     app->fit_window_on_show = start_hidden;
 
+    std::vector<NamedPictures> already_read;
     if (!files.empty()) {
         for (const std::filesystem::path& path : files) open_image_file(*app, ctx, path);
     } else if (!app->history_ids.empty()) {
         const HistoryId newest = app->history_ids.front();
-        open_history_item(*app, ctx, newest);
+        // The pruning takes the pictures of the entry just read rather than parse its file a second time.
+        if (open_history_item(*app, ctx, newest) && app->document && app->document->history_id == newest) {
+            NamedPictures& named = already_read.emplace_back(NamedPictures{newest, {}});
+            for (const Item& item : app->document->items)
+                if (const auto* image = std::get_if<Image>(&item.kind)) named.pictures.push_back(image->src);
+        }
     }
+    if (ctx.host.start_detached)
+        ctx.host.start_detached([already_read = std::move(already_read)] { prune_stored_images(already_read); });
     return app;
 }
 

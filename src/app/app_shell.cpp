@@ -2,6 +2,7 @@
 
 // Before <windows.h>: GDI's Ellipse function would hide the item kind of that name.
 #include "app/app.h"
+#include "app/documents.h"
 #include "app/fonts.h"
 #include "app/system_dpi.h"
 #include "app/ui/panels.h"
@@ -178,7 +179,7 @@ struct AppShell final : ShellApp {
 
     // "<document> – Lumiwren" in the native title bar (and so in the taskbar and to other programs).
     void show_title(ShellContext& shell) {
-        std::string title = app->document ? app->document->title + " \xE2\x80\x93 Lumiwren" : "Lumiwren";
+        std::string title = app->document ? document_title(*app->document) + " \xE2\x80\x93 Lumiwren" : "Lumiwren";
         if (shown_title == title) return;
         HWND hwnd = static_cast<HWND>(shell_window(shell));
         if (!hwnd) return;

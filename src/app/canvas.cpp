@@ -48,12 +48,12 @@ bool touches(const FRect& a, const FRect& b) {
 
 // What the adapter remembers of the widget between frames, in ImGui's own storage of the window.
 struct WidgetMemory {
-    ImGuiID dragging, button, double_pending, editor_had_focus, typing_at_press;
+    ImGuiID dragging, button, double_pending, editor_had_focus, typing_at_press, caret_to_end;
 };
 
 WidgetMemory memory_ids(ImGuiID widget) {
-    return {ImHashStr("dragging", 0, widget), ImHashStr("button", 0, widget), ImHashStr("double", 0, widget),
-            ImHashStr("editor-focus", 0, widget), ImHashStr("typing", 0, widget)};
+    return {ImHashStr("dragging", 0, widget),     ImHashStr("button", 0, widget), ImHashStr("double", 0, widget),
+            ImHashStr("editor-focus", 0, widget), ImHashStr("typing", 0, widget), ImHashStr("caret-to-end", 0, widget)};
 }
 
 PointerFacts pointer_facts(ImGuiID widget, bool pressed, const FRect& rect, bool typing) {
@@ -275,11 +275,21 @@ ImFont* editor_font(Document& doc, AppContext& ctx, float em_pt) {
     return state.font;
 }
 
-int resize_string(ImGuiInputTextCallbackData* data) {
+struct EditorCallbackData {
+    std::string* text;
+    bool caret_to_end;  // until the editor first runs with the focus
+};
+
+int editor_callback(ImGuiInputTextCallbackData* data) {
+    auto* editor = static_cast<EditorCallbackData*>(data->UserData);
     if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
-        auto* text = static_cast<std::string*>(data->UserData);
-        text->resize(static_cast<size_t>(data->BufTextLen));
-        data->Buf = text->data();
+        editor->text->resize(static_cast<size_t>(data->BufTextLen));
+        data->Buf = editor->text->data();
+    } else if (data->EventFlag == ImGuiInputTextFlags_CallbackAlways && editor->caret_to_end) {
+        // ImGui starts a newly focused editor with the caret before the first character; a reopened text goes on
+        // where it ends.
+        data->CursorPos = data->SelectionStart = data->SelectionEnd = data->BufTextLen;
+        editor->caret_to_end = false;
     }
     return 0;
 }
@@ -338,10 +348,17 @@ void text_editor(App& app, AppContext& ctx, const ViewTransform& view, ImGuiID w
         std::string copy = *text;
         const size_t lines = static_cast<size_t>(std::count(copy.begin(), copy.end(), '\n')) + 1;
         const float height = static_cast<float>(lines) * ImGui::GetTextLineHeight() + 2.0f;
-        if (std::exchange(app.focus_text_edit, false)) ImGui::SetKeyboardFocusHere();
+        const ImGuiID caret_key = memory_ids(widget).caret_to_end;
+        if (std::exchange(app.focus_text_edit, false)) {
+            ImGui::SetKeyboardFocusHere();
+            storage->SetBool(caret_key, true);
+        }
+        EditorCallbackData editor{&copy, storage->GetBool(caret_key)};
         ImGui::InputTextMultiline("##text", copy.data(), copy.capacity() + 1, vec(layout->width, height),
-                                  ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_NoHorizontalScroll,
-                                  resize_string, &copy);
+                                  ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_CallbackAlways |
+                                      ImGuiInputTextFlags_NoHorizontalScroll,
+                                  editor_callback, &editor);
+        storage->SetBool(caret_key, editor.caret_to_end);
         const bool has_focus = ImGui::IsItemActive();
         ImGui::PopStyleColor(2);
         if (font) ImGui::PopFont();

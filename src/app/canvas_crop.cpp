@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "annotation/hit_test.h"
+#include "app/document_rules.h"
 
 namespace {
 
@@ -25,13 +26,12 @@ float moved_start(float start, float delta, float extent, float image_extent) {
     return std::fmin(std::fmax(start + delta, lo), hi);
 }
 
-std::string whole_number(float v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.0f", static_cast<double>(std::round(v)));
-    return text;
-}
-
 }  // namespace
+
+std::array<uint32_t, 2> crop_result_size(const FRect& frame, uint32_t image_width, uint32_t image_height) {
+    const CropBounds r = crop_bounds(image_width, image_height, frame);
+    return {r.width(), r.height()};
+}
 
 FRect working_crop_frame(const std::optional<FRect>& frame, float image_width, float image_height) {
     if (frame) return normalized(*frame);
@@ -105,7 +105,9 @@ CropOverlay crop_overlay(const FRect& frame, const ViewTransform& view, float w,
     out.frame = FRect{f0.x, f0.y, f1.x, f1.y};
     const std::array<Handle, 8> handles = crop_handles(f);
     for (size_t i = 0; i < handles.size(); ++i) out.handles[i] = view.to_screen(handles[i].pos);
-    out.label = whole_number(f.width()) + " \xC3\x97 " + whole_number(f.height());
+    const auto [kept_w, kept_h] =
+        crop_result_size(f, static_cast<uint32_t>(std::fmax(w, 0.0f)), static_cast<uint32_t>(std::fmax(h, 0.0f)));
+    out.label = std::to_string(kept_w) + " \xC3\x97 " + std::to_string(kept_h);
     return out;
 }
 

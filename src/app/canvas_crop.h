@@ -28,6 +28,10 @@ struct CropOverlay {
     std::array<ImVec2, 8> handles;
     std::string label;  // "800 × 600"
 };
+// The size in pixels that cropping to the frame gives: its corners rounded and clamped into the image, so a frame
+// drawn from outside the image is labelled with what the crop keeps.
+std::array<uint32_t, 2> crop_result_size(const FRect& frame, uint32_t image_width, uint32_t image_height);
+
 CropOverlay crop_overlay(const FRect& frame, const ViewTransform& view, float image_width, float image_height);
 
 // The size label's background: top-left (frame left, max(frame top − text height − 10, canvas top + 4)).

@@ -54,7 +54,7 @@ void crop_to_selection(App& app, AppContext& ctx) {
     doc.canvas_margins = {};
     translate_items(doc.items, -static_cast<float>(r.left), -static_cast<float>(r.top));
     replace_base_image(app, ctx, std::move(cropped));
-    app.fit_request = true;
+    fit_to_window(app);
     app.status = size_status(tr("Zugeschnitten auf", "Cropped to"), r.width(), r.height());
 }
 

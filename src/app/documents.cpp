@@ -79,6 +79,7 @@ void open_document(App& app, AppContext& ctx, std::optional<HistoryId> id, std::
     save_current_item(app, ctx);
     std::vector<ImageTile> tiles = upload_image_tiles(ctx, *image, title);
     Document& doc = app.document.emplace();
+    doc.title_is_date = id && title == format_history_date(*id);
     doc.title = std::move(title);
     doc.tiles = std::move(tiles);
     doc.items = std::move(items);
@@ -90,10 +91,16 @@ void open_document(App& app, AppContext& ctx, std::optional<HistoryId> id, std::
     app.redo_stack.clear();
     app.selected.reset();
     app.drag = DragState{};
-    app.fit_request = true;
-    app.pan = {0.0f, 0.0f};
+    fit_to_window(app);
+    // What the status told was about the document that was open ("Cropped to …"), not about this one.
+    app.status.clear();
     // At once, not with the next frame: a capture worker may prune in between.
     note_entry_open_in_editor(app);
+}
+
+std::string document_title(const Document& doc) {
+    if (doc.title_is_date && doc.history_id) return format_history_date(*doc.history_id);
+    return doc.title;
 }
 
 void replace_base_image(App& app, AppContext& ctx, SharedBitmap image) {
@@ -160,8 +167,14 @@ void set_zoom_at(App& app, float zoom, std::optional<std::array<float, 2>> ancho
     app.pan[1] = h1 > vh ? clamp_pan(std::round(v.min_y) - (a[1] - iy * s1), h1 - vh) : 0.0f;
 }
 
-void open_history_item(App& app, AppContext& ctx, const HistoryId& id) {
-    if (app.document && app.document->history_id == id) return;
+void fit_to_window(App& app) {
+    app.fit_request = true;
+    // Only here, not in every fitted frame: the wheel still scrolls a fitted tall image afterwards.
+    app.pan = {0.0f, 0.0f};
+}
+
+bool open_history_item(App& app, AppContext& ctx, const HistoryId& id) {
+    if (app.document && app.document->history_id == id) return true;
     // A write of it may still be queued from when it was last open: its files would show an older state, and the
     // next autosave would write that back over the newest one.
     settle_entry_writes(app, ctx, id);
@@ -173,9 +186,21 @@ void open_history_item(App& app, AppContext& ctx, const HistoryId& id) {
     }
     if (!image) {
         app.status = tr("Der Screenshot konnte nicht geladen werden.", "The screenshot could not be loaded.");
-        return;
+        return false;
     }
-    open_document(app, ctx, id, format_history_date(id), std::move(image), load_item_list(id));
+    const std::filesystem::path dir = history_dir();
+    EntryItems read = read_entry_items(dir, id);
+    std::optional<HistoryId> entry = id;
+    if (read.unreadable) {
+        // The next autosave replaces the file with what is on the canvas; the user's annotations must outlive
+        // that. A file that cannot be kept aside is not overwritten either: the entry opens as a loose image.
+        if (!keep_unreadable_items(dir, id)) entry.reset();
+    }
+    open_document(app, ctx, entry, format_history_date(id), std::move(image), std::move(read.items));
+    if (!read.unreadable) return true;
+    app.status = tr("Die Anmerkungen dieses Screenshots konnten nicht gelesen werden.",
+                    "The annotations of this screenshot could not be read.");
+    return false;
 }
 
 void add_recent_item(App& app, AppContext& ctx, const HistoryId& id, const SharedBitmap& image) {

@@ -17,9 +17,14 @@ void open_document(App& app, AppContext& ctx, std::optional<HistoryId> id, std::
                    std::vector<Item> items);
 void replace_base_image(App& app, AppContext& ctx, SharedBitmap image);
 void open_image_file(App& app, AppContext& ctx, const std::filesystem::path& path);
+// The title as shown now: an entry titled by its date gets the date in the language in force.
+std::string document_title(const Document& doc);
 void set_zoom_at(App& app, float zoom, std::optional<std::array<float, 2>> anchor);
+// Fit mode on, the view back at the image's top-left: a tall image scrolled down shows its top again.
+void fit_to_window(App& app);
 std::vector<ImageTile> upload_image_tiles(const AppContext& ctx, const RgbaBitmap& image, const std::string& name);
-void open_history_item(App& app, AppContext& ctx, const HistoryId& id);
+// True when the entry opened with its annotation file read whole (or without one).
+bool open_history_item(App& app, AppContext& ctx, const HistoryId& id);
 void add_recent_item(App& app, AppContext& ctx, const HistoryId& id, const SharedBitmap& image);
 // Marks the open document changed at the current input time.
 void mark_dirty(App& app, const AppContext& ctx);

@@ -31,10 +31,14 @@ int size_key(float size_pt) {
 struct FontTable {
     ImGuiContext* context = nullptr;
     float pixels_per_point = 0;
-    std::set<FontKey> wanted{{FontFamily::Proportional, 140},
-                             {FontFamily::Proportional, 120},
-                             {FontFamily::Strong, 200},
-                             {FontFamily::Icons, 150}};
+    // Every size the panels, pages and dialogs use, baked from the start: a size first asked for by a page that
+    // just opened would be drawn in the nearest one, and the page would jump when the atlas has it a frame later.
+    std::set<FontKey> wanted{
+        {FontFamily::Proportional, 115}, {FontFamily::Proportional, 120}, {FontFamily::Proportional, 125},
+        {FontFamily::Proportional, 130}, {FontFamily::Proportional, 140}, {FontFamily::Proportional, 150},
+        {FontFamily::Proportional, 160}, {FontFamily::Proportional, 240}, {FontFamily::Strong, 135},
+        {FontFamily::Strong, 140},       {FontFamily::Strong, 170},       {FontFamily::Strong, 200},
+        {FontFamily::Strong, 220},       {FontFamily::Strong, 300},       {FontFamily::Icons, 150}};
     std::map<FontKey, ImFont*> fonts;
     bool size_missing = false;
 };

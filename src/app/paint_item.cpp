@@ -181,6 +181,27 @@ struct Painter {
 
 ImU32 imgui_color(Color c) { return IM_COL32(c.r, c.g, c.b, c.a); }
 
+// AddPolyline takes its scratch buffers from the stack (alloca, up to 40 bytes a point), so one pen stroke of
+// 70 000 points overflows the executable's 2 MB stack. A longer path goes in runs of at most this many points that
+// share their end points; a path that fits is drawn in one call as before, joins and all.
+constexpr size_t POLYLINE_RUN_POINTS = 1024;
+
+void add_polyline(ImDrawList* list, std::span<const ImVec2> points, ImU32 color, bool closed, float thickness) {
+    if (points.size() <= POLYLINE_RUN_POINTS) {
+        list->AddPolyline(points.data(), int(points.size()), color, closed ? ImDrawFlags_Closed : ImDrawFlags_None,
+                          thickness);
+        return;
+    }
+    for (size_t start = 0; start + 1 < points.size(); start += POLYLINE_RUN_POINTS - 1) {
+        const size_t count = std::min(POLYLINE_RUN_POINTS, points.size() - start);
+        list->AddPolyline(points.data() + start, int(count), color, ImDrawFlags_None, thickness);
+    }
+    if (closed) {
+        const ImVec2 back_to_start[2]{points.back(), points.front()};
+        list->AddPolyline(back_to_start, 2, color, ImDrawFlags_None, thickness);
+    }
+}
+
 }  // namespace
 
 CanvasView canvas_view(const App& app) {
@@ -205,8 +226,7 @@ void draw_shapes(ImDrawList* list, std::span<const Shape> shapes, ImDrawCallback
             [&](const auto& sh) {
                 using S = std::decay_t<decltype(sh)>;
                 if constexpr (std::is_same_v<S, shape::Polyline>) {
-                    list->AddPolyline(sh.points.data(), int(sh.points.size()), imgui_color(sh.color),
-                                      sh.closed ? ImDrawFlags_Closed : ImDrawFlags_None, sh.thickness);
+                    add_polyline(list, sh.points, imgui_color(sh.color), sh.closed, sh.thickness);
                 } else if constexpr (std::is_same_v<S, shape::Line>) {
                     list->AddLine(sh.from, sh.to, imgui_color(sh.color), sh.thickness);
                 } else if constexpr (std::is_same_v<S, shape::FilledCircle>) {

@@ -9,9 +9,9 @@
 #include "annotation/annotation_file.h"
 #include "app/app.h"
 #include "app/document_rules.h"
+#include "history/entry_files.h"
 #include "history/history.h"
 #include "history/thumbnail.h"
-#include "images/file_replace.h"
 #include "images/png.h"
 #include "render/render_items.h"
 #include "settings/file_write.h"
@@ -83,30 +83,27 @@ EntryWritten write_entry(const EntryJob& job) {
     const auto fail = [&](std::string cause) {
         if (written.error.empty()) written.error = cause.empty() ? std::string(out_of_memory_text()) : cause;
     };
-    if (job.png) {
+    EntryFiles files;
+    // Deleted from outside while open: without its image the entry would be gone at the next start and the
+    // annotation file and thumbnail written now would be orphans, so it is written whole again.
+    SharedBitmap png = job.png;
+    if (!png && job.image) {
+        std::error_code error;
+        if (!fs::exists(history_png_path(job.dir, job.id), error) && !error) png = job.image;
+    }
+    if (png) {
         const bool ran = attempt([&] {
-            Result<> png = write_png(history_png_path(job.dir, job.id), *job.png);
-            written.png_ok = png.ok();
-            if (!png.ok()) fail(png.error);
+            Result<std::vector<uint8_t>> encoded = encode_png(*png);
+            if (encoded.ok()) files.png = std::move(*encoded.value);
+            else fail(encoded.error);
         });
         if (!ran) fail({});
+        if (!files.png) return written;  // without the image the entry's other files must not change either
     }
-    const bool ran = attempt([&] {
-        const fs::path json = history_json_path(job.dir, job.id);
-        if (job.items.empty()) {
-            std::error_code error;
-            fs::remove(json, error);  // an absent file is no error here
-            if (error) fail(file_error_text(error));
-            return;
-        }
-        // Through a temporary name: the start-up pruning reads these files on another thread and must never
-        // meet half of one, and a crash mid-write must not cost the entry its annotations.
-        const std::string bytes = encode_item_list(job.items);
-        FileReplaceError replaced =
-            replace_file(json, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-        if (!replaced.ok()) fail(replaced.text);
-    });
-    if (!ran) fail({});
+    if (!job.items.empty()) {
+        if (!attempt([&] { files.json = encode_item_list(job.items); })) fail({});
+        if (!files.json) return written;
+    }
     if (job.image && job.image->width > 0 && job.image->height > 0) {
         attempt([&] {
             const RgbaBitmap thumbnail = make_thumbnail(*job.image);
@@ -114,8 +111,18 @@ EntryWritten write_entry(const EntryJob& job) {
             const float scale = float(thumbnail.width) / float(job.image->width);
             written.thumbnail = render_items(thumbnail, job.items, scale);
         });
-        if (written.thumbnail) attempt([&] { (void)write_png(thumb_path(job.dir, job.id), *written.thumbnail); });
+        if (written.thumbnail) attempt([&] {
+            if (Result<std::vector<uint8_t>> encoded = encode_png(*written.thumbnail); encoded.ok())
+                files.thumbnail = std::move(*encoded.value);
+        });
     }
+    // Image, annotation file and thumbnail change as one: a crash at any moment leaves the entry old or new.
+    const bool ran = attempt([&] {
+        Result<> replaced = write_entry_files(job.dir, job.id, files);
+        written.png_ok = replaced.ok() && job.png;
+        if (!replaced.ok()) fail(replaced.error);
+    });
+    if (!ran) fail({});
     return written;
 }
 

@@ -48,8 +48,9 @@ struct EntryWritten {
     std::optional<EntryJob> retry;  // the failed job itself, for writing it again
 };
 
-// One job's file work, in the entry's order: PNG (when it carries one), annotation file (replaced through a
-// temporary name) or its removal when there are no items, thumbnail file. A failing stage does not stop the next.
+// One job's file work: PNG (when it carries one, or when the entry's image is gone from the disk), annotation file
+// or its removal when there are no items, and thumbnail, replaced together (history/entry_files.h). A failure
+// leaves the entry's files as they were and is reported in error.
 EntryWritten write_entry(const EntryJob& job);
 
 // The writer and its queue. Only the fields under "GUI thread" may be used without the lock.

@@ -96,7 +96,7 @@ void ctrl_key(App& app, AppContext& ctx, uint32_t key, bool shift) {
         case '1':
         case vk::NUMPAD_1: set_zoom_at(app, 1.0f, std::nullopt); break;
         case '0':
-        case vk::NUMPAD_0: app.fit_request = true; break;
+        case vk::NUMPAD_0: fit_to_window(app); break;
         case 'B':
             if (app.selected) bake_items(app, ctx, app.selected);
             break;

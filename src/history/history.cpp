@@ -12,8 +12,10 @@
 #include <system_error>
 #include <type_traits>
 
+#include "history/entry_files.h"
 #include "history/thumbnail.h"
 #include "images/png.h"
+#include "settings/file_read.h"
 #include "settings/file_write.h"
 #include "settings/hotkey_names.h"
 #include "settings/json_text.h"
@@ -69,12 +71,15 @@ bool is_ascii(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-std::optional<std::vector<uint8_t>> read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return bytes;
+// A file whose name or kind makes it no picture of ours (a device, a pipe, gigabytes) is not read at all.
+std::optional<std::string> read_file(const fs::path& path) {
+    FileRead read = read_whole_file(path, MAX_PNG_FILE_BYTES);
+    if (!read.ok()) return std::nullopt;
+    return std::move(read.bytes);
+}
+
+std::span<const uint8_t> bytes_of(const std::string& bytes) {
+    return {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
 }
 
 // Reads a folder entry by entry. After a step the system refuses, the folder is opened again and the names already
@@ -132,6 +137,9 @@ fs::path history_json_path(const fs::path& dir, std::string_view id) {
 fs::path thumb_path(const fs::path& dir, std::string_view id) {
     return dir / path_from_utf8(std::string(id) + ".thumb.png");
 }
+fs::path history_bad_json_path(const fs::path& dir, std::string_view id) {
+    return dir / path_from_utf8(std::string(id) + ".json.bad");
+}
 fs::path history_png_path(std::string_view id) { return history_png_path(history_dir(), id); }
 fs::path history_json_path(std::string_view id) { return history_json_path(history_dir(), id); }
 fs::path thumb_path(std::string_view id) { return thumb_path(history_dir(), id); }
@@ -174,8 +182,10 @@ std::vector<HistoryId> list_history_ids_from(const NextFolderEntry& next) {
     std::vector<HistoryId> ids;
     for (std::optional<fs::path> entry; next(entry);) {
         if (!entry) continue;  // this entry alone could not be read
-        if (std::optional<HistoryId> id = is_history_png_name(lossy_utf8_from_path(entry->filename())))
-            ids.push_back(std::move(*id));
+        const std::string name = lossy_utf8_from_path(entry->filename());
+        // On Windows "COM1.png" opens the serial port, and reading it blocks for good.
+        if (is_device_name(name)) continue;
+        if (std::optional<HistoryId> id = is_history_png_name(name)) ids.push_back(std::move(*id));
     }
     // std::string compares as unsigned bytes, and a longer id after a common prefix is the greater.
     std::sort(ids.begin(), ids.end(), std::greater<>());
@@ -194,9 +204,11 @@ std::vector<HistoryId> list_history_ids() { return list_history_ids(history_dir(
 
 std::optional<RgbaBitmap> load_history_image(const fs::path& dir, std::string_view id) {
     try {
-        std::optional<std::vector<uint8_t>> bytes = read_file(history_png_path(dir, id));
+        // A change of the entry that a crash cut short is settled before its files are read.
+        recover_entry_files(dir, id);
+        std::optional<std::string> bytes = read_file(history_png_path(dir, id));
         if (!bytes) return std::nullopt;
-        return read_png(*bytes);
+        return read_png(bytes_of(*bytes));
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -253,10 +265,13 @@ void prune_history(const fs::path& dir, uint64_t max_entries, std::string_view k
     std::error_code ignored;
     for (size_t i = keep; i < entries.size(); ++i) {
         if (!spared_id.empty() && entries[i].id == spared_id) continue;
+        // A pending change goes first, so that no recovery brings back what is removed after it.
+        for (const fs::path& path : entry_change_paths(dir, entries[i].id)) fs::remove(path, ignored);
         // The id is ASCII, so the names of the other two files are exact; the image goes by its listed name.
         fs::remove(entries[i].png, ignored);
         fs::remove(history_json_path(dir, entries[i].id), ignored);
         fs::remove(thumb_path(dir, entries[i].id), ignored);
+        fs::remove(history_bad_json_path(dir, entries[i].id), ignored);
     }
 }
 
@@ -295,9 +310,12 @@ void prune_history_by_rule(uint64_t max_entries) { prune_history_by_rule(history
 
 void delete_history_entry(const fs::path& dir, std::string_view id) {
     std::error_code ignored;
+    // A pending change goes first, so that no recovery brings back what is removed after it.
+    for (const fs::path& path : entry_change_paths(dir, id)) fs::remove(path, ignored);
     fs::remove(history_png_path(dir, id), ignored);
     fs::remove(history_json_path(dir, id), ignored);
     fs::remove(thumb_path(dir, id), ignored);
+    fs::remove(history_bad_json_path(dir, id), ignored);
 }
 
 void delete_history_entry(std::string_view id) { delete_history_entry(history_dir(), id); }

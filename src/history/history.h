@@ -26,6 +26,8 @@ std::filesystem::path history_dir_from(const std::optional<std::filesystem::path
 std::filesystem::path history_png_path(const std::filesystem::path& dir, std::string_view id);
 std::filesystem::path history_json_path(const std::filesystem::path& dir, std::string_view id);
 std::filesystem::path thumb_path(const std::filesystem::path& dir, std::string_view id);
+// id + ".json.bad": an annotation file that could not be read, kept as it was; it goes with its entry.
+std::filesystem::path history_bad_json_path(const std::filesystem::path& dir, std::string_view id);
 std::filesystem::path history_png_path(std::string_view id);
 std::filesystem::path history_json_path(std::string_view id);
 std::filesystem::path thumb_path(std::string_view id);
@@ -98,7 +100,8 @@ void prune_history_by_rule(const std::filesystem::path& dir, uint64_t max_entrie
 void prune_history_by_rule(const std::filesystem::path& dir, uint64_t max_entries, std::string_view just_written = {});
 void prune_history_by_rule(uint64_t max_entries);
 
-// Removes the image, the annotation file and the thumbnail; each failure is ignored.
+// Removes the image, the annotation file, the thumbnail and what else belongs to the entry (a pending change, a
+// kept unreadable annotation file); each failure is ignored.
 void delete_history_entry(const std::filesystem::path& dir, std::string_view id);
 void delete_history_entry(std::string_view id);
 

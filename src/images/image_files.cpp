@@ -5,6 +5,7 @@
 #include <webp/decode.h>
 #include <webp/encode.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -171,6 +172,10 @@ uint32_t big_endian_u32(const uint8_t* p) {
 }
 
 Result<RgbaBitmap> decode_png_file(std::span<const uint8_t> bytes) {
+    // Another format under a .png name (a JPEG, often) has no header whose size could mean anything.
+    constexpr uint8_t SIGNATURE[8]{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (bytes.size() < sizeof SIGNATURE || !std::equal(SIGNATURE, SIGNATURE + sizeof SIGNATURE, bytes.begin()))
+        return Result<RgbaBitmap>::failure(unreadable("PNG"));
     // The size from IHDR (bytes 16 to 23, right after the signature and the chunk head), only for the message:
     // read_png refuses an oversized image by itself.
     if (bytes.size() >= 24) {
@@ -300,7 +305,10 @@ Result<RgbaBitmap> load_image_file(const std::filesystem::path& path) {
         std::vector<uint8_t> bytes;
         std::error_code size_error;
         const uintmax_t size = std::filesystem::file_size(path, size_error);
-        if (!size_error && size <= MAX_IMAGE_FILE_BYTES) bytes.reserve(static_cast<size_t>(size));
+        // Told by its size, before a byte is read; the loop below still stops a file that grows while read.
+        if (!size_error && size > MAX_IMAGE_FILE_BYTES)
+            return R::failure(text("Die Datei ist zu groß.", "The file is too large."));
+        if (!size_error) bytes.reserve(static_cast<size_t>(size));
         uint8_t chunk[1 << 16];
         while (const size_t read = std::fread(chunk, 1, sizeof chunk, file)) {
             if (bytes.size() + read > MAX_IMAGE_FILE_BYTES)

@@ -8,6 +8,10 @@
 #include "images/rgba_bitmap.h"
 #include "settings/result.h"
 
+// The largest PNG file the program reads back (history images, stored pictures): the largest image it decodes,
+// MAX_DECODED_PIXELS of four bytes, is 676 MB raw and its PNG files are smaller still.
+inline constexpr uint64_t MAX_PNG_FILE_BYTES = uint64_t{1} << 30;
+
 // Decodes a PNG of any colour type to 8-bit RGBA; none when the data is not a readable PNG or too large.
 std::optional<RgbaBitmap> read_png(std::span<const uint8_t> data);
 

@@ -16,6 +16,7 @@
 #include "annotation/annotation_file.h"
 #include "history/history.h"
 #include "images/png.h"
+#include "settings/file_read.h"
 #include "settings/system.h"
 
 namespace fs = std::filesystem;
@@ -53,12 +54,15 @@ uint64_t unix_time_ns_now() {
     return ns < 0 ? 0 : static_cast<uint64_t>(ns);
 }
 
-std::optional<std::vector<uint8_t>> read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return bytes;
+// A file whose name or kind makes it no picture of ours (a device, a pipe, gigabytes) is not read at all.
+std::optional<std::string> read_file(const fs::path& path) {
+    FileRead read = read_whole_file(path, MAX_PNG_FILE_BYTES);
+    if (!read.ok()) return std::nullopt;
+    return std::move(read.bytes);
+}
+
+std::span<const uint8_t> bytes_of(const std::string& bytes) {
+    return {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
 }
 
 template <class Native> bool native_ends_with(const Native& name, const Native& suffix) {
@@ -105,7 +109,7 @@ SharedBitmap load_stored_image(const fs::path& dir, std::string_view id) {
     if (SharedBitmap cached = find_stored(id)) return cached;
     std::optional<RgbaBitmap> decoded;
     try {
-        if (const std::optional<std::vector<uint8_t>> bytes = read_file(*path)) decoded = read_png(*bytes);
+        if (const std::optional<std::string> bytes = read_file(*path)) decoded = read_png(bytes_of(*bytes));
     } catch (const std::exception&) {  // bad_alloc for a file too large to hold
         return nullptr;
     }
@@ -120,7 +124,7 @@ SharedBitmap load_stored_image(std::string_view id) { return load_stored_image(h
 
 bool is_image_stored(std::string_view id) { return find_stored(id) != nullptr; }
 
-void prune_stored_images(const fs::path& dir) {
+void prune_stored_images(const fs::path& dir, const std::vector<NamedPictures>& already_read) {
     struct Candidate {
         fs::path path;
         std::string id;
@@ -137,6 +141,13 @@ void prune_stored_images(const fs::path& dir) {
             if (name && name->size() > 7 && name->starts_with("img-") && name->ends_with(".png")) {
                 candidates.push_back({path, name->substr(4, name->size() - 8)});
             } else if (native_ends_with(path.filename().native(), json_suffix)) {
+                const auto known = std::find_if(already_read.begin(), already_read.end(), [&](const NamedPictures& n) {
+                    return name && *name == n.entry_id + ".json";
+                });
+                if (known != already_read.end()) {
+                    named.insert(known->pictures.begin(), known->pictures.end());
+                    continue;
+                }
                 const std::optional<std::vector<Item>> items = read_item_list_file(path);
                 if (!items) return;
                 for (const Item& item : *items) {
@@ -158,4 +169,6 @@ void prune_stored_images(const fs::path& dir) {
     }
 }
 
-void prune_stored_images() { prune_stored_images(history_dir()); }
+void prune_stored_images(const std::vector<NamedPictures>& already_read) {
+    prune_stored_images(history_dir(), already_read);
+}

@@ -46,5 +46,11 @@ bool is_image_stored(std::string_view id);
 // is asked again right before each removal, so a picture registered while the pass runs survives. When the folder
 // cannot be listed to the end or any annotation file cannot be read or parsed, nothing is removed: that file might
 // have named any of them.
-void prune_stored_images(const std::filesystem::path& dir);
-void prune_stored_images();
+// already_read: entries whose annotation file the caller has read whole, with the pictures it names; their files
+// are not parsed again (the entry opened at start is).
+struct NamedPictures {
+    std::string entry_id;
+    std::vector<std::string> pictures;
+};
+void prune_stored_images(const std::filesystem::path& dir, const std::vector<NamedPictures>& already_read = {});
+void prune_stored_images(const std::vector<NamedPictures>& already_read = {});

@@ -228,11 +228,21 @@ void blur_item(Canvas& canvas, const Blur& blur, float scale) {
                 radius);
 }
 
-void draw_box_image(Canvas& canvas, const RgbaBitmap& box, Point pos, float scale) {
-    if (box.width == 0 || box.height == 0) return;
-    std::optional<Pixmap> image = premultiplied_pixmap(box);
-    if (!image) return;
-    blit(canvas, *image, to_i32(std::round(pos.x * scale)), to_i32(std::round(pos.y * scale)));
+// Only the part of a text box that lands on the canvas is rasterised: a long text on a thumbnail costs the
+// thumbnail's pixels, not the text's.
+void draw_text_box(Canvas& canvas, std::string_view text, float size, Color color, const TextStyle& style, Point pos,
+                   float scale) {
+    const TextPart whole = text_box_pixels(text, size, style, scale);
+    const int64_t bx = to_i32(std::round(pos.x * scale)), by = to_i32(std::round(pos.y * scale));
+    const int64_t x0 = std::max<int64_t>(0, -bx), y0 = std::max<int64_t>(0, -by);
+    const int64_t x1 = std::min<int64_t>(whole.width, int64_t{canvas.pixmap.width} - bx);
+    const int64_t y1 = std::min<int64_t>(whole.height, int64_t{canvas.pixmap.height} - by);
+    if (x1 <= x0 || y1 <= y0) return;
+    const TextPart part{x0, y0, static_cast<uint32_t>(x1 - x0), static_cast<uint32_t>(y1 - y0)};
+    const RgbaBitmap pixels = rasterize_text_part(text, size, color, style, scale, part);
+    std::optional<Pixmap> image = premultiplied_pixmap(pixels);
+    if (!image || pixels.width != part.width) return;  // a part too large comes back as one transparent pixel
+    blit(canvas, *image, bx + x0, by + y0);
 }
 
 void draw_pen(Canvas& canvas, const Pen& pen, const Item& item, const Transform& t) {
@@ -291,9 +301,8 @@ void draw_callout(Canvas& canvas, const Callout& callout, const Item& item, floa
         if (auto stem = polygon_path(tail->stem)) fill_on(canvas, *stem, solid(item.color), t);
         if (auto head = polygon_path(tail->head)) fill_on(canvas, *head, solid(item.color), t);
     }
-    const RgbaBitmap box = rasterize_text(callout.text, callout.size, callout_text_color(item.color),
-                                          TextStyle{TextStyle::Filled, item.color}, scale);
-    draw_box_image(canvas, box, callout.pos, scale);
+    draw_text_box(canvas, callout.text, callout.size, callout_text_color(item.color),
+                  TextStyle{TextStyle::Filled, item.color}, callout.pos, scale);
 }
 
 // [low, high) of a crop axis in picture pixels, at least one pixel wide.
@@ -362,7 +371,7 @@ void draw_item(Canvas& canvas, const Item& item, float scale) {
             } else if constexpr (std::is_same_v<K, Text>) {
                 if (is_blank_text(kind.text)) return;
                 const TextStyle style{kind.boxed ? TextStyle::Boxed : TextStyle::Plain, {}};
-                draw_box_image(canvas, rasterize_text(kind.text, kind.size, item.color, style, scale), kind.pos, scale);
+                draw_text_box(canvas, kind.text, kind.size, item.color, style, kind.pos, scale);
             } else if constexpr (std::is_same_v<K, Callout>) {
                 draw_callout(canvas, kind, item, scale);
             } else if constexpr (std::is_same_v<K, Image>) {

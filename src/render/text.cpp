@@ -1,6 +1,8 @@
 #include "render/text.h"
 
 #include <cmath>
+#include <optional>
+#include <unordered_map>
 
 #include "render/font.h"
 #include "render/raster.h"
@@ -91,6 +93,52 @@ uint32_t box_side(float length) {
 
 RgbaBitmap transparent_pixel() { return RgbaBitmap{1, 1, {0, 0, 0, 0}}; }
 
+// Text drawn a few pixels high (a long text shrunk to fit a preview) has thousands of glyphs in each of which the
+// outline costs far more than the handful of pixels it covers. Below this size each glyph is drawn once per
+// quarter-pixel position into a small mask and then copied; the quarter pixel is below what the eye can tell at
+// that size, and larger text keeps its exact positions.
+constexpr float TINY_TEXT_PX = 4.0f;
+
+class TinyGlyphs {
+public:
+    TinyGlyphs(const TextFont& font, float s, Color color, float scaled_size)
+        : font_(font), s_(s), color_(color), on_(scaled_size < TINY_TEXT_PX),
+          margin_(static_cast<int64_t>(std::ceil(scaled_size)) + 2) {}
+
+    // False when the text is not tiny; then the caller draws the glyph itself.
+    bool draw(Pixmap& target, uint32_t glyph, double x, double baseline) {
+        if (!on_) return false;
+        const double fx = std::floor(x * 4.0 + 0.5) / 4.0, fy = std::floor(baseline * 4.0 + 0.5) / 4.0;
+        const int64_t ix = static_cast<int64_t>(std::floor(fx)), iy = static_cast<int64_t>(std::floor(fy));
+        const auto qx = static_cast<uint8_t>((fx - static_cast<double>(ix)) * 4.0);
+        const auto qy = static_cast<uint8_t>((fy - static_cast<double>(iy)) * 4.0);
+        const uint64_t key = uint64_t{glyph} << 4 | uint64_t{qx} << 2 | qy;
+        auto found = masks_.find(key);
+        if (found == masks_.end()) found = masks_.emplace(key, mask(glyph, qx, qy)).first;
+        if (found->second) draw_pixmap(target, *found->second, ix - margin_, iy - margin_);
+        return true;
+    }
+
+private:
+    std::optional<Pixmap> mask(uint32_t glyph, uint8_t qx, uint8_t qy) const {
+        const std::optional<Path> outline = font_.outline(glyph);
+        if (!outline) return std::nullopt;
+        const auto side = static_cast<uint32_t>(4 * margin_);
+        std::optional<Pixmap> mask = new_pixmap(side, side);
+        if (!mask) return std::nullopt;
+        const double at_x = static_cast<double>(margin_) + qx / 4.0, at_y = static_cast<double>(margin_) + qy / 4.0;
+        fill_path(*mask, *outline, Paint{color_}, Transform{s_, -s_, at_x, at_y});
+        return mask;
+    }
+
+    const TextFont& font_;
+    float s_;
+    Color color_;
+    bool on_;
+    int64_t margin_;
+    std::unordered_map<uint64_t, std::optional<Pixmap>> masks_;
+};
+
 }  // namespace
 
 TextLayout layout_text(std::string_view utf8, float size) { return layout_with(annot_font(), utf8, size); }
@@ -101,41 +149,86 @@ TextExtent measure_text(std::string_view utf8, float size) {
 }
 
 RgbaBitmap rasterize_text(std::string_view utf8, float size, Color color, const TextStyle& style, float scale) {
-    const bool plain = style.box == TextStyle::Plain;
-    const BoxSize box = text_box_size(utf8, size, !plain, measure_text);
+    const BoxSize box = text_box_size(utf8, size, style.box != TextStyle::Plain, measure_text);
     const uint32_t width = box_side(box.width * scale), height = box_side(box.height * scale);
-    if (width > MAX_PIXMAP_WIDTH || uint64_t{width} * height > MAX_TEXT_BOX_PIXELS) return transparent_pixel();
-    std::optional<Pixmap> pixmap = new_pixmap(width, height);
+    return rasterize_text_part(utf8, size, color, style, scale, TextPart{0, 0, width, height});
+}
+
+TextPart text_box_pixels(std::string_view utf8, float size, const TextStyle& style, float scale) {
+    const BoxSize box = text_box_size(utf8, size, style.box != TextStyle::Plain, measure_text);
+    return TextPart{0, 0, box_side(box.width * scale), box_side(box.height * scale)};
+}
+
+RgbaBitmap rasterize_text_part(std::string_view utf8, float size, Color color, const TextStyle& style, float scale,
+                               const TextPart& part) {
+    const bool plain = style.box == TextStyle::Plain;
+    const TextPart whole = text_box_pixels(utf8, size, style, scale);
+    if (part.width == 0 || part.height == 0 || part.width > MAX_PIXMAP_WIDTH ||
+        uint64_t{part.width} * part.height > MAX_TEXT_BOX_PIXELS)
+        return transparent_pixel();
+    std::optional<Pixmap> pixmap = new_pixmap(part.width, part.height);
     if (!pixmap) return transparent_pixel();
+    // Box coordinates to the part's pixels.
+    const double ox = -static_cast<double>(part.x), oy = -static_cast<double>(part.y);
+    const Transform to_part{1.0, 1.0, ox, oy};
 
     const BoxSize padding = text_box_padding(size, !plain);
-    const float width_f = static_cast<float>(width), height_f = static_cast<float>(height);
+    const float width_f = static_cast<float>(whole.width), height_f = static_cast<float>(whole.height);
     const float radius = std::fmin(std::fmin(0.35f * size * scale, width_f / 2.0f), height_f / 2.0f);
     if (style.box == TextStyle::Boxed) {
         const float b = std::fmax(0.09f * size, 2.0f) * scale;
         if (auto path = rounded_rect_path(b / 2.0f, b / 2.0f, width_f - b / 2.0f, height_f - b / 2.0f, radius)) {
-            fill_path(*pixmap, *path, Paint{Color{255, 255, 255, 255}}, {});
-            stroke_path(*pixmap, *path, StrokeStyle{b, LineCap::Butt, LineJoin::Miter, 4.0f}, Paint{color}, {});
+            fill_path(*pixmap, *path, Paint{Color{255, 255, 255, 255}}, to_part);
+            stroke_path(*pixmap, *path, StrokeStyle{b, LineCap::Butt, LineJoin::Miter, 4.0f}, Paint{color}, to_part);
         }
     } else if (style.box == TextStyle::Filled) {
         if (auto path = rounded_rect_path(0.0f, 0.0f, width_f, height_f, radius))
-            fill_path(*pixmap, *path, Paint{style.fill}, {});
+            fill_path(*pixmap, *path, Paint{style.fill}, to_part);
     }
 
     if (const TextFont* font = annot_font()) {
         const float scaled_size = size * scale;
-        const TextLayout layout = layout_with(font, utf8, scaled_size);
         const float s = pixel_scale(*font, scaled_size);
-        const float px = padding.width * scale, py = padding.height * scale;
-        for (size_t n = 0; n < layout.lines.size(); ++n) {
-            const float baseline =
-                py + static_cast<float>(n) * layout.line_height + s * static_cast<float>(font->ascender);
-            walk_line(*font, layout.lines[n].text, s, [&](uint32_t glyph, float x) {
-                // Each glyph is blended on its own, so overlapping glyphs blend one after the other.
-                if (auto outline = font->outline(glyph)) {
-                    fill_path(*pixmap, *outline, Paint{color}, Transform{s, -s, px + x, baseline});
+        const double line_height = scaled_size + s * static_cast<float>(font->line_gap);
+        const double px = padding.width * scale + ox, py = padding.height * scale + oy;
+        const double ascent = s * static_cast<double>(font->ascender);
+        // Ink may stand out of a glyph's advance and of the line by up to about an em (accents, swashes).
+        const double reach = static_cast<double>(scaled_size) + 2.0;
+        const double right = static_cast<double>(part.width), bottom = static_cast<double>(part.height);
+        TinyGlyphs tiny(*font, s, color, scaled_size);
+        size_t start = 0;
+        for (size_t n = 0;; ++n) {
+            const size_t end = utf8.find('\n', start);
+            const std::string_view line =
+                utf8.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+            const double baseline = py + static_cast<double>(n) * line_height + ascent;
+            if (baseline - ascent - reach > bottom) break;  // this line and all after it lie below the part
+            if (baseline + line_height + reach >= 0.0) {
+                // The glyphs of one line in order; those left of the part are walked but not drawn, and the walk
+                // ends where the line leaves it on the right.
+                float x = 0.0f;
+                bool has_previous = false;
+                uint32_t previous = 0;
+                for (size_t i = 0; i < line.size();) {
+                    const uint32_t glyph = font->glyph_index(next_code_point(line, i));
+                    if (has_previous) x += s * static_cast<float>(font->kerning(previous, glyph));
+                    const float advance = s * static_cast<float>(font->advance(glyph));
+                    const double at = px + static_cast<double>(x);
+                    if (at - reach > right) break;
+                    if (at + advance + reach >= 0.0) {
+                        // Each glyph is blended on its own, so overlapping glyphs blend one after the other.
+                        if (!tiny.draw(*pixmap, glyph, at, baseline)) {
+                            if (auto outline = font->outline(glyph))
+                                fill_path(*pixmap, *outline, Paint{color}, Transform{s, -s, at, baseline});
+                        }
+                    }
+                    x += advance;
+                    previous = glyph;
+                    has_previous = true;
                 }
-            });
+            }
+            if (end == std::string_view::npos) break;
+            start = end + 1;
         }
     }
     return unpremultiply_to_image(std::move(*pixmap));

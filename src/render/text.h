@@ -47,6 +47,21 @@ inline constexpr uint64_t MAX_TEXT_BOX_PIXELS = uint64_t{1} << 26;
 // document pixel.
 RgbaBitmap rasterize_text(std::string_view utf8, float size, Color color, const TextStyle& style, float scale);
 
+// A rectangle of a text box's output pixels, from its top-left corner.
+struct TextPart {
+    int64_t x = 0, y = 0;
+    uint32_t width = 0, height = 0;
+};
+
+// The whole box of rasterize_text as a TextPart.
+TextPart text_box_pixels(std::string_view utf8, float size, const TextStyle& style, float scale);
+
+// The pixels that rasterize_text makes in part of the box (transparent beyond the box), made without the rest:
+// lines and glyphs outside the part are not rasterised, so the work follows the pixels made rather than the
+// text's length. The MAX_TEXT_BOX_PIXELS limit applies to the part.
+RgbaBitmap rasterize_text_part(std::string_view utf8, float size, Color color, const TextStyle& style, float scale,
+                               const TextPart& part);
+
 // Text on a callout of this colour: dark grey (33, 33, 33) when its luma 0.299 r + 0.587 g + 0.114 b exceeds 170,
 // else white; opaque either way.
 Color callout_text_color(Color fill);

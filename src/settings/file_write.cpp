@@ -1,5 +1,7 @@
 #include "settings/file_write.h"
 
+#include "settings/ui_lang.h"
+
 #include <algorithm>
 #include <mutex>
 #include <set>
@@ -100,4 +102,21 @@ void remove_leftover_temporary_files(const fs::path& folder, std::initializer_li
         if (!entry->is_regular_file(ignored) || is_in_flight(name)) continue;
         fs::remove(entry->path(), ignored);
     }
+}
+
+std::string file_error_text(const std::error_code& error) {
+    switch (file_fault(error)) {
+        case FileFault::NotFound:
+            return std::string(
+                tr("Die Datei oder der Ordner wurde nicht gefunden.", "The file or folder was not found."));
+        case FileFault::AccessDenied: return std::string(tr("Zugriff verweigert.", "Access is denied."));
+        case FileFault::InUse:
+            return std::string(
+                tr("Die Datei wird von einem anderen Programm verwendet.", "The file is in use by another program."));
+        case FileFault::DiskFull:
+            return std::string(
+                tr("Auf dem Datenträger ist nicht genug Platz.", "There is not enough space on the disk."));
+        case FileFault::Other: break;
+    }
+    return system_file_error_text(error);
 }

@@ -44,8 +44,16 @@ void remove_leftover_temporary_files(const std::filesystem::path& folder,
 // Creates folder and every missing parent; no error when it exists.
 std::error_code create_folders(const std::filesystem::path& folder);
 
-// The system's text for a failed file operation, in the system's language; no prefix, no final line break.
+// What a failed file operation met, for the causes users meet most; Other for the rest.
+enum class FileFault : uint8_t { Other, NotFound, AccessDenied, InUse, DiskFull };
+// Per platform: the system's code as one of the faults.
+FileFault file_fault(const std::error_code& error);
+// The text for a failed file operation: a common cause in the interface language (the system's own texts speak
+// the system's language, which need not be the interface's), else the system's text; no prefix, no final line
+// break.
 std::string file_error_text(const std::error_code& error);
+// Per platform: the system's own text.
+std::string system_file_error_text(const std::error_code& error);
 
 // The platform steps, each also as a function of its own. Each error is the system's code of the call that failed.
 // Tests hand replace_file_through steps of their own to play a holder that the local system cannot make.

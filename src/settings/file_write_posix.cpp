@@ -62,4 +62,16 @@ std::error_code create_folders(const std::filesystem::path& folder) {
     return error;
 }
 
-std::string file_error_text(const std::error_code& error) { return error.message(); }
+FileFault file_fault(const std::error_code& error) {
+    const std::error_condition condition = error.default_error_condition();
+    if (condition == std::errc::no_such_file_or_directory || condition == std::errc::not_a_directory)
+        return FileFault::NotFound;
+    if (condition == std::errc::permission_denied || condition == std::errc::operation_not_permitted)
+        return FileFault::AccessDenied;
+    if (condition == std::errc::device_or_resource_busy || condition == std::errc::text_file_busy)
+        return FileFault::InUse;
+    if (condition == std::errc::no_space_on_device) return FileFault::DiskFull;
+    return FileFault::Other;
+}
+
+std::string system_file_error_text(const std::error_code& error) { return error.message(); }

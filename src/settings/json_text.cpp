@@ -43,24 +43,23 @@ size_t utf8_sequence_length(std::string_view bytes, size_t at) {
     return length;
 }
 
-// Deeper nesting can only come in values that no reader wants; refusing it bounds what any text can make a reader
-// hold (and recurse into).
-constexpr int MAX_DEPTH = 64;
-
 // Records the parser's events as tokens. By then the parser has checked the syntax, the UTF-8 of every string and
 // escaped surrogate pairs.
 struct TokenRecorder {
+    JsonLimits limits;
     std::vector<JsonToken> tokens;
-    int depth = 0;
+    size_t depth = 0;
 
     JsonToken& add(JsonTokenType type) {
         JsonToken& token = tokens.emplace_back();
         token.type = type;
         return token;
     }
+    bool room() const { return tokens.size() < limits.max_tokens; }
     bool open(JsonTokenType type) {
+        if (!room()) return false;
         add(type);
-        return ++depth <= MAX_DEPTH;
+        return ++depth <= limits.max_depth;
     }
     bool close(JsonTokenType type) {
         add(type);
@@ -69,34 +68,41 @@ struct TokenRecorder {
     }
 
     bool null() {
+        if (!room()) return false;
         add(JsonTokenType::Null);
         return true;
     }
     bool boolean(bool value) {
+        if (!room()) return false;
         add(JsonTokenType::Bool).boolean = value;
         return true;
     }
     bool number_integer(int64_t value) {
+        if (!room()) return false;
         add(JsonTokenType::Negative).negative_value = value;
         return true;
     }
     bool number_unsigned(uint64_t value) {
+        if (!room()) return false;
         add(JsonTokenType::Unsigned).unsigned_value = value;
         return true;
     }
     bool number_float(double value, const std::string& text) {
+        if (!room()) return false;
         JsonToken& token = add(JsonTokenType::Float);
         token.float_value = value;
         token.text = text;
         return true;
     }
     bool string(std::string& value) {
+        if (!room()) return false;
         add(JsonTokenType::String).text = std::move(value);
         return true;
     }
     bool binary(nlohmann::json::binary_t&) { return false; }  // not produced by JSON text
     bool start_object(std::size_t) { return open(JsonTokenType::BeginObject); }
     bool key(std::string& name) {
+        if (!room()) return false;
         add(JsonTokenType::Key).text = std::move(name);
         return true;
     }
@@ -339,13 +345,13 @@ std::u16string utf16_from_utf8(std::string_view utf8) {
     return out;
 }
 
-std::optional<std::vector<JsonToken>> json_tokens(std::string_view bytes, JsonHugeNumbers huge) {
+std::optional<std::vector<JsonToken>> json_tokens(std::string_view bytes, JsonHugeNumbers huge, JsonLimits limits) {
     // The parser would skip a byte order mark; our files never start with one.
     if (bytes.starts_with("\xEF\xBB\xBF")) return std::nullopt;
     // The parser takes a NUL for the end of the input and would accept whatever follows it. Outside a string it is
     // no JSON, inside one an unescaped control character: refused either way.
     if (bytes.find('\0') != std::string_view::npos) return std::nullopt;
-    TokenRecorder recorder;
+    TokenRecorder recorder{limits, {}, 0};
     try {
         const std::string tamed =
             huge == JsonHugeNumbers::AsLargeFloat ? with_huge_numbers_tamed(bytes) : std::string();

@@ -64,12 +64,20 @@ enum class JsonHugeNumbers : uint8_t {
     AsLargeFloat  // a Float token of 1e39 of the same sign: beyond every float, so a float reader clamps it
 };
 
+// What one text may make of the tokens. The parser keeps its nesting in a heap stack of bits and every reader
+// skips unknown values without recursion, so depth costs no stack; only the token count costs memory (64 bytes a
+// token).
+struct JsonLimits {
+    size_t max_depth = 64;
+    size_t max_tokens = SIZE_MAX;
+};
+
 // The tokens of one strict JSON text, or none: RFC 8259 with no comments, no byte order mark, no NUL byte anywhere,
 // whitespace only of space, tab, line feed and carriage return, nothing but whitespace after the value, strings of
-// valid UTF-8 without lone surrogate escapes, nesting at most 64 deep; numbers beyond the range of a double as
-// huge says.
+// valid UTF-8 without lone surrogate escapes, within the limits; numbers beyond the range of a double as huge says.
 std::optional<std::vector<JsonToken>> json_tokens(std::string_view bytes,
-                                                  JsonHugeNumbers huge = JsonHugeNumbers::Refuse);
+                                                  JsonHugeNumbers huge = JsonHugeNumbers::Refuse,
+                                                  JsonLimits limits = {});
 
 // A reading position in tokens that json_tokens gave. Every bracket there is matched, so a reader that takes one
 // whole value or fails at its first token never runs past the end.

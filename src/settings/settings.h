@@ -20,12 +20,16 @@ struct Hotkey {
 
 // The persisted settings. The declared order is the order of the keys in settings.json; each name is its key.
 // No range is checked: a history_max of 0 or a palette index of 100 reaches the users as it is.
+// The longest countdown before a recording, in seconds. A larger value from a hand-edited file is not kept
+// waiting for: the recording and the settings page both take this one.
+inline constexpr uint32_t VIDEO_COUNTDOWN_MAX_S = 10;
+
 struct Settings {
     std::optional<Lang> lang;  // none: chosen from the Windows UI language at start
     Hotkey hotkey_capture{.vk = PRINT_SCREEN_VK};
     Hotkey hotkey_scroll{.vk = PRINT_SCREEN_VK, .shift = true};
     Hotkey hotkey_video{.vk = PRINT_SCREEN_VK, .alt = true};
-    uint32_t video_countdown = 3;                    // seconds
+    uint32_t video_countdown = 3;                    // seconds; in effect at most VIDEO_COUNTDOWN_MAX_S
     std::optional<std::filesystem::path> video_dir;  // none: the default video folder
     bool copy_after_capture = true;
     bool open_editor_after_capture = true;

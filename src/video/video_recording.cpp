@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "settings/json_text.h"
+#include "settings/settings.h"
 #include "settings/ui_lang.h"
 #include "video/video_flags.h"
 
@@ -138,8 +139,10 @@ void put_u32(std::vector<uint8_t>& out, uint32_t value) {
 
 }  // namespace
 
-void run_video_recording(const ScreenRect& area, uint32_t countdown, const std::filesystem::path& folder,
+void run_video_recording(const ScreenRect& area, uint32_t countdown_setting, const std::filesystem::path& folder,
                          const VideoRecordingEnv& env) {
+    // What the settings page shows is what the recording waits.
+    const uint32_t countdown = std::min(countdown_setting, VIDEO_COUNTDOWN_MAX_S);
     const ScreenRect rect = recording_rect(area);
     VideoPanelModel model;  // declared first: the scope may close the windows that show it only at its end
     RecordingScope scope(env);

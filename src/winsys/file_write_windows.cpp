@@ -114,17 +114,39 @@ std::error_code create_folders(const std::filesystem::path& folder) {
     return {};
 }
 
-std::string file_error_text(const std::error_code& error) {
+FileFault file_fault(const std::error_code& error) {
+    if (error.category() != std::system_category()) return FileFault::Other;
+    switch (static_cast<DWORD>(error.value())) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_BAD_NETPATH: return FileFault::NotFound;
+        case ERROR_ACCESS_DENIED: return FileFault::AccessDenied;
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION: return FileFault::InUse;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL: return FileFault::DiskFull;
+        default: return FileFault::Other;
+    }
+}
+
+std::string system_file_error_text(const std::error_code& error) {
     if (error.category() == std::system_category()) return system_error_text(static_cast<DWORD>(error.value()));
     return error.message();
 }
 
 std::string system_error_text(DWORD code) {
     wchar_t* text = nullptr;
-    // Language 0: the user's language, then the system's; the message speaks the language of the system.
-    const DWORD length =
-        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    // The interface's language first, where Windows has its texts installed; else language 0: the user's
+    // language, then the system's.
+    const DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+    const DWORD interface_language = MAKELANGID(ui_is_english() ? LANG_ENGLISH : LANG_GERMAN, SUBLANG_NEUTRAL);
+    DWORD length =
+        FormatMessageW(flags, nullptr, code, interface_language, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    if (length == 0) {
+        LocalFree(text);
+        text = nullptr;
+        length = FormatMessageW(flags, nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    }
     std::u16string message = text ? u16(text, length) : std::u16string();
     LocalFree(text);
     while (!message.empty() && (message.back() == u'\n' || message.back() == u'\r' || message.back() == u' '))

@@ -22,9 +22,12 @@ std::filesystem::path dialog_start_folder(const std::optional<std::filesystem::p
     return given ? *given : pictures;
 }
 
-std::filesystem::path with_default_extension(std::filesystem::path chosen) {
+std::filesystem::path with_default_extension(std::filesystem::path chosen, size_t filter_index) {
     // path::has_extension follows the same rule: the last dot of the last component, unless it is the first
     // character (".png" has none, "Bericht." has an empty one, which counts as present).
-    if (!chosen.has_extension()) chosen += ".png";
+    if (chosen.has_extension()) return chosen;
+    const SaveFilter& filter = filter_index < SAVE_FILTERS.size() ? SAVE_FILTERS[filter_index] : SAVE_FILTERS[0];
+    chosen += ".";
+    chosen += std::string(filter.extensions[0]);
     return chosen;
 }

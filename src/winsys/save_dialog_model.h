@@ -32,6 +32,7 @@ std::string proposed_file_name(std::string_view name);
 std::filesystem::path dialog_start_folder(const std::optional<std::filesystem::path>& given,
                                           const std::filesystem::path& pictures);
 
-// A chosen name without an extension gets "png", whatever filter was selected: only the extension of the name
-// decides the format. A name whose only dot is its first character (".png") has none; "Bericht 2.0" has "0".
-std::filesystem::path with_default_extension(std::filesystem::path chosen);
+// A chosen name without an extension gets the first extension of the file type chosen in the dialog (an index
+// into SAVE_FILTERS; "png" for one out of range); a name with one keeps it, which then decides the format. A name
+// whose only dot is its first character (".png") has none; "Bericht 2.0" has "0".
+std::filesystem::path with_default_extension(std::filesystem::path chosen, size_t filter_index);

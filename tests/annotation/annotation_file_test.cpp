@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "../images/allocation_probe.h"
 #include "../settings/temp_folder.h"
+#include "history/history.h"
 
 namespace {
 
@@ -163,10 +167,45 @@ TEST(ParseItemList, RefusesANulByteAnywhere) {
     }
 }
 
-TEST(ParseItemList, RefusesNestingBeyondAnyUse) {
-    const std::string deep = R"([{"kind":{"Cover":{"rect":[0,0,1,1]}},"color":[0,0,0,255],"width":1,"x":)" +
-                             std::string(10000, '[') + std::string(10000, ']') + "}]";
-    EXPECT_FALSE(parse_item_list(deep).has_value());
+// An unknown key is skipped whatever it holds: a depth that once made the whole file read as empty costs neither
+// the items nor, deeper still, the stack.
+TEST(ParseItemList, SkipsUnknownValuesOfAnyDepth) {
+    for (const size_t depth : {size_t{65}, size_t{10'000}, size_t{1'000'000}}) {
+        SCOPED_TRACE(depth);
+        const std::string nested = std::string(depth, '[') + std::string(depth, ']');
+        const std::string deep = R"([{"kind":{"Cover":{"rect":[0,0,1,1],"y":)" + nested +
+                                 R"(}},"color":[0,0,0,255],"width":1,"x":{"a":)" + nested + "}}]";
+        const std::optional<std::vector<Item>> items = parse_item_list(deep);
+        ASSERT_TRUE(items.has_value());
+        EXPECT_EQ(items->size(), 1u);
+    }
+}
+
+TEST(ReadItemListFile, AFileBeyondTheLimitIsRefusedByItsSize) {
+    TempFolder dir;
+    const std::filesystem::path huge = dir.path / "huge.json";
+    std::ofstream(huge, std::ios::binary) << "[]";
+    std::filesystem::resize_file(huge, MAX_ANNOTATION_FILE_BYTES + 1);  // sparse
+    AllocationProbe probe;
+    EXPECT_FALSE(read_item_list_file(huge).has_value());
+    EXPECT_LT(probe.largest(), size_t{1} << 20);
+
+}
+
+TEST(ReadEntryItems, TellsAMissingFileFromOneThatCannotBeRead) {
+    TempFolder dir;
+    const char* id = "20250314-093005-042";
+    EXPECT_FALSE(read_entry_items(dir.path, id).unreadable);
+    const std::string broken = R"([{"kind":{"Cover":{"rect":[0,0,1,1]}},"color":[256,0,0,255],"width":1}])";
+    std::ofstream(history_json_path(dir.path, id), std::ios::binary) << broken;
+    const EntryItems read = read_entry_items(dir.path, id);
+    EXPECT_TRUE(read.unreadable);
+    EXPECT_TRUE(read.items.empty());
+
+    ASSERT_TRUE(keep_unreadable_items(dir.path, id));
+    std::ifstream kept(history_bad_json_path(dir.path, id), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), broken);
+    EXPECT_TRUE(std::filesystem::exists(history_json_path(dir.path, id)));  // copied: the original stays as it was
 }
 
 TEST(ParseItemList, AcceptsEveryForm) {

@@ -5,9 +5,11 @@
 #include <functional>
 #include <set>
 
+#include "app/canvas_crop.h"
 #include "app/canvas_previews.h"
 #include "app/canvas_view.h"
 #include "app/paint_item.h"
+#include "app/ui/options_bar.h"
 #include "app/shortcuts.h"
 #include "app_fixture.h"
 #include "canvas_fixture.h"
@@ -455,6 +457,84 @@ TEST_F(CanvasInApp, BlursThatShowNothingNeitherHideALaterTextNorKeepTheWindowBus
     for (int i = 0; i < 5; ++i) frame();
     for (size_t i = asked; i < sys.repaints.size(); ++i) ADD_FAILURE() << sys.repaints[i].count();
     EXPECT_EQ(sys.repaints.size(), asked);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CanvasInApp, TheCropLabelsGiveTheSizeTheCropMakes) {
+    open_image(400, 300);
+    frame();
+    ctx.input.key_presses = {'C'};
+    frame();
+    ASSERT_EQ(app->tool, Tool::Crop);
+    // A new frame drawn from the margin left of the image into it: the part outside is no pixel of the crop.
+    const ImVec2 from = screen({-60.4f, 20});
+    const ImVec2 to = screen({300, 250});
+    mouse(from);
+    mouse(from, 0, true);
+    mouse(ImVec2((from.x + to.x) / 2, (from.y + to.y) / 2), 0, true);
+    mouse(to, 0, true);
+    mouse(to, 0, false);
+    ASSERT_TRUE(app->crop_frame);
+    ASSERT_LT(app->crop_frame->min_x, -1.0f) << "the frame starts outside the image";
+    const std::string bar_label = crop_size_label(*app);
+    const std::string canvas_label = crop_overlay(*app->crop_frame, view_transform(*app), 400, 300).label;
+    ctx.input.key_presses = {0x0D};
+    frame();
+    const std::string made =
+        std::to_string(app->document->image->width) + " \xC3\x97 " + std::to_string(app->document->image->height);
+    EXPECT_NE(app->document->image->width, 400u);
+    EXPECT_EQ(canvas_label, made);
+    EXPECT_EQ(bar_label, made + " px");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CanvasInApp, AReopenedTextGoesOnWhereItEnds) {
+    open_image(800, 600);
+    frame();
+    ctx.input.key_presses = {'T'};
+    frame();
+    const ImVec2 at = screen({100, 100});
+    mouse(at);
+    mouse(at, 0, true);
+    mouse(at, 0, false);
+    ASSERT_TRUE(app->editing);
+    mouse(at);
+    ImGui::GetIO().AddInputCharactersUTF8("Hello");
+    frame();
+    frame();
+    ctx.input.key_presses = {0x1B};
+    frame();
+    ASSERT_FALSE(app->editing);
+    // A second text typed elsewhere: ImGui's editor memory now belongs to it.
+    const ImVec2 other = screen({400, 400});
+    mouse(other);
+    mouse(other, 0, true);
+    mouse(other, 0, false);
+    mouse(other);
+    ImGui::GetIO().AddInputCharactersUTF8("Other");
+    frame();
+    frame();
+    ctx.input.key_presses = {0x1B};
+    frame();
+    ASSERT_FALSE(app->editing);
+    // A click with the text tool on the first text opens it again; what is typed then follows its end.
+    mouse(at);
+    mouse(at, 0, true);
+    mouse(at, 0, false);
+    ASSERT_TRUE(app->editing);
+    mouse(at);
+    frame();
+    ImGui::GetIO().AddInputCharactersUTF8("!");
+    frame();
+    frame();
+    ASSERT_EQ(app->document->items.size(), 2u);
+    EXPECT_EQ(std::get<Text>(app->document->items[0].kind).text, "Hello!");
 }
 
 }  // namespace

@@ -173,11 +173,13 @@ TEST_F(Documents, OpenImageFileFailureKeepsTheDocumentInBothLanguages) {
         uint8_t lang;
         std::filesystem::path path;
         std::string header;
+        std::string cause;  // the cause, in the same language as the header
     };
     const Case cases[] = {
-        {1, missing, "The image could not be opened:"},
-        {0, missing, "Das Bild konnte nicht geöffnet werden:"},
-        {1, broken, "The image could not be opened:"},
+        {1, missing, "The image could not be opened:", "The file or folder was not found."},
+        {0, missing, "Das Bild konnte nicht geöffnet werden:", "Die Datei oder der Ordner wurde nicht gefunden."},
+        {1, broken, "The image could not be opened:", "The file is not a readable JPEG image."},
+        {0, broken, "Das Bild konnte nicht geöffnet werden:", "Die Datei ist kein lesbares JPEG-Bild."},
     };
     open(5, 5);
     const Document* before = &*app.document;
@@ -189,7 +191,7 @@ TEST_F(Documents, OpenImageFileFailureKeepsTheDocumentInBothLanguages) {
         ASSERT_TRUE(app.error_message);
         const std::string prefix = c.header + "\n" + c.path.string() + "\n\n";
         EXPECT_EQ(app.error_message->substr(0, prefix.size()), prefix);
-        EXPECT_GT(app.error_message->size(), prefix.size());  // the cause follows
+        EXPECT_EQ(app.error_message->substr(std::min(prefix.size(), app.error_message->size())), c.cause);
         EXPECT_EQ(&*app.document, before);
         EXPECT_EQ(app.document->image->width, 5u);
     }
@@ -270,6 +272,28 @@ TEST_F(Documents, OpenHistoryItem) {
     open_history_item(app, ctx, "20250314-093005-043");  // no such PNG
     EXPECT_EQ(app.status, "The screenshot could not be loaded.");
     EXPECT_EQ(app.document->history_id, id);
+}
+
+TEST_F(Documents, ADatedTitleFollowsTheLanguageAndANamedOneStays) {
+    const HistoryId id = "20250314-093005-042";
+    ASSERT_TRUE(save_history_entry(id, pattern_bitmap(30, 20), 60).ok());
+    {
+        UiLangScope english(1);
+        open_history_item(app, ctx, id);
+    }
+    ASSERT_TRUE(app.document);
+    {
+        UiLangScope german(0);
+        EXPECT_EQ(document_title(*app.document), "14.03.2025 09:30");
+    }
+    {
+        UiLangScope english(1);
+        EXPECT_EQ(document_title(*app.document), "2025-03-14 09:30");
+    }
+    // A file's name is no date: it stays what it is in either language.
+    Document& named = open(20, 10, {}, id, "Bericht.png");
+    UiLangScope german(0);
+    EXPECT_EQ(document_title(named), "Bericht.png");
 }
 
 TEST_F(Documents, AddRecentItemListsAndTrims) {

@@ -71,10 +71,10 @@ TEST(Fonts, EverySizeIsBakedAtTheDpiAndLaidOutInPoints) {
     EXPECT_NEAR(body->FontSize * body->Scale, 14.0f * 2384 / 2048, 0.01) << "laid out in points";
 
     // A size not baked yet: the nearest one now, its own after the next build.
-    ImFont* nearest = ui_font(FontFamily::Proportional, 17);
+    ImFont* nearest = ui_font(FontFamily::Proportional, 14.2f);
     EXPECT_EQ(nearest, body);
     EXPECT_TRUE(ui_fonts_need_rebuild(2.0f));
     build_ui_fonts(2.0f);
-    ImFont* own = ui_font(FontFamily::Proportional, 17);
-    EXPECT_NEAR(own->FontSize * own->Scale, 17.0f * 2384 / 2048, 0.01);
+    ImFont* own = ui_font(FontFamily::Proportional, 14.2f);
+    EXPECT_NEAR(own->FontSize * own->Scale, 14.2f * 2384 / 2048, 0.01);
 }

@@ -285,3 +285,55 @@ TEST_F(PaintTest, DrawShapesFillsADrawListAndWrapsPremultipliedTextures) {
 }
 
 }  // namespace
+
+namespace {
+
+// A thick, anti-aliased stroke (the costliest road through ImGui) of this many points, drawn into a real frame.
+void draw_stroke_of(size_t point_count) {
+    ImGuiHeadless imgui;
+    ImGui::GetIO().BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;  // as the OpenGL 3 back end says
+    ImGui::NewFrame();
+    shape::Polyline line{{}, false, RED, 6};
+    line.points.reserve(point_count);
+    for (size_t i = 0; i < point_count; ++i) line.points.push_back({float(i % 1000), float(i / 1000 % 700)});
+    ImDrawList* list = ImGui::GetForegroundDrawList();
+    const int before = list->VtxBuffer.Size;
+    const std::vector<Shape> shapes{std::move(line)};
+    draw_shapes(list, shapes);
+    // Every segment is drawn: at least two vertices a point even for a textured anti-aliased line.
+    EXPECT_GE(size_t(list->VtxBuffer.Size - before), 2 * (point_count - 1));
+    ImGui::Render();
+}
+
+TEST(PaintLongStroke, AStrokeOfAMillionPointsDrawsWithoutExhaustingTheStack) {
+    // ImGui's polyline keeps its scratch buffers on the stack: drawn in one call this overflows it.
+    draw_stroke_of(1'000'000);
+}
+
+TEST(PaintLongStroke, AClosedPathIsClosedWhereverItIsCut) {
+    for (const size_t count : {size_t{3}, size_t{1024}, size_t{1025}, size_t{70'000}}) {
+        SCOPED_TRACE(count);
+        ImGuiHeadless imgui;
+        ImGui::NewFrame();
+        std::vector<ImVec2> square;
+        for (size_t i = 0; i < count; ++i) {
+            const float t = float(i) / float(count) * 4.0f;  // around a 100 px square
+            const float side = std::floor(t), along = (t - side) * 100.0f;
+            const ImVec2 corners[4]{{along, 0}, {100, along}, {100 - along, 100}, {0, 100 - along}};
+            square.push_back(corners[int(side)]);
+        }
+        const auto indices = [&](bool closed) {
+            ImDrawList list(ImGui::GetDrawListSharedData());
+            list._ResetForNewFrame();
+            list.PushClipRectFullScreen();
+            const std::vector<Shape> shapes{shape::Polyline{square, closed, RED, 1}};
+            draw_shapes(&list, shapes);
+            return list.IdxBuffer.Size;
+        };
+        // The closed path has one segment more, back to its start, however it was cut.
+        EXPECT_GT(indices(true), indices(false));
+        ImGui::EndFrame();
+    }
+}
+
+}  // namespace

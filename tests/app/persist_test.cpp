@@ -7,6 +7,8 @@
 #include <future>
 #include <iterator>
 #include <mutex>
+#include <random>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -17,12 +19,22 @@
 #include "events/events.h"
 #include "events/exit_hold.h"
 #include "app_fixture.h"
+#include "history/entry_files.h"
 #include "history/history.h"
 #include "history/thumbnail.h"
 #include "images/png.h"
 #include "model_fixture.h"
 #include "app/canvas_view.h"
 #include "settings/ui_lang.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -251,6 +263,35 @@ TEST_F(PersistTest, AFailedWriteOfAnEntryNoLongerOpenIsRetried) {
     EXPECT_EQ(items->size(), 1u);
 }
 
+TEST_F(PersistTest, AnUnreadableAnnotationFileIsKeptAsItWasAndSurvivesTheNextEdit) {
+    // One colour component out of range: the whole file reads as no items.
+    const std::string broken = R"([{"kind":{"Cover":{"rect":[0,0,9,9]}},"color":[0,0,0,255],"width":1},)"
+                               R"({"kind":{"Cover":{"rect":[5,5,9,9]}},"color":[256,0,0,255],"width":1}])";
+    const std::pair<uint8_t, const char*> languages[] = {
+        {1, "The annotations of this screenshot could not be read."},
+        {0, "Die Anmerkungen dieses Screenshots konnten nicht gelesen werden."},
+    };
+    for (const auto& [lang, status] : languages) {
+        SCOPED_TRACE(status);
+        const uint8_t saved_lang = UI_LANG.exchange(lang);
+        put_bytes(history_json_path(ID), broken);
+        app.document.reset();
+        app.status.clear();
+        open_history_item(app, ctx, ID);
+        ASSERT_TRUE(app.document);
+        EXPECT_EQ(app.status, status);
+        EXPECT_EQ(file_bytes(history_bad_json_path(dir, ID)), broken);
+
+        doc().items.push_back(test_item(Cover{{20, 20, 40, 40}}, RED));
+        edit();
+        save_current_item(app, ctx);
+        settle();
+        EXPECT_EQ(read_item_list_file(history_json_path(ID)).value_or(std::vector<Item>{}).size(), 1u);
+        EXPECT_EQ(file_bytes(history_bad_json_path(dir, ID)), broken);
+        UI_LANG = saved_lang;
+    }
+}
+
 TEST(WriteEntry, ATallImageGetsItsTopAsThumbnailWithItemsAtThumbnailScale) {
     TempFolder dir;
     EntryJob job;
@@ -266,7 +307,8 @@ TEST(WriteEntry, ATallImageGetsItsTopAsThumbnailWithItemsAtThumbnailScale) {
     EXPECT_EQ(pixel(thumb, 50, 50), (std::array<uint8_t, 4>{255, 0, 0, 255}));
     EXPECT_EQ(pixel(thumb, 150, 50), (std::array<uint8_t, 4>{90, 90, 90, 255}));
     EXPECT_EQ(read_png_file(thumb_path(dir.path, ID)).pixels, thumb.pixels);
-    EXPECT_FALSE(fs::exists(history_png_path(dir.path, ID)));  // no image to write in this job
+    // The job carried no new image, but the entry had none on disk: it is written whole.
+    EXPECT_EQ(read_png_file(history_png_path(dir.path, ID)).height, 4000u);
 }
 
 // A writer whose work the test holds back: the first job waits until released, every job is recorded.
@@ -437,4 +479,162 @@ TEST(ExitHolds, TheWriterHoldsTheExitWhileItWorks) {
     EXPECT_EQ(EXIT_HOLDS.load(), 0);
 }
 
+}  // namespace
+
+namespace {
+
+// The states a crop, a bake and its undo take an entry through, each recognisable from any one of its files.
+struct EntryState {
+    SharedBitmap image;
+    std::vector<Item> items;
+};
+
+std::vector<EntryState> crop_bake_states() {
+    const Item cover = test_item(Cover{{40, 10, 60, 30}}, RED);
+    const Item corner = test_item(Cover{{150, 60, 190, 90}}, RED);
+    return {
+        {solid_bitmap(200, 100, GREY), {cover, corner}},  // as captured and annotated
+        {solid_bitmap(100, 50, GREY), {cover}},           // cropped: the corner item is gone
+        {solid_bitmap(100, 50, RED), {}},                 // baked: the items are pixels now
+    };
+}
+
+// Which state the entry's files are in, or a text saying how they disagree.
+std::string state_on_disk(const fs::path& dir, const std::vector<EntryState>& states) {
+    const RgbaBitmap image = read_png_file(history_png_path(dir, ID));
+    const RgbaBitmap thumb = read_png_file(thumb_path(dir, ID));
+    const std::optional<std::vector<Item>> items = read_item_list_file(history_json_path(dir, ID));
+    for (size_t i = 0; i < states.size(); ++i) {
+        const EntryState& s = states[i];
+        if (image.width != s.image->width || image.pixels.empty() || pixel(image, 0, 0) != pixel(*s.image, 0, 0))
+            continue;
+        const size_t item_count = items ? items->size() : 0;
+        if (item_count != s.items.size() || fs::exists(history_json_path(dir, ID)) == s.items.empty())
+            return "image of state " + std::to_string(i) + " with " + std::to_string(item_count) + " items";
+        if (thumb.width != image.width || pixel(thumb, 0, 0) != pixel(image, 0, 0))
+            return "image of state " + std::to_string(i) + " with another thumbnail";
+        return "state " + std::to_string(i);
+    }
+    return "an image of no state";
+}
+
+EntryJob crop_bake_job(const fs::path& dir, const EntryState& state) {
+    EntryJob job;
+    job.id = ID;
+    job.dir = dir;
+    job.png = job.image = state.image;
+    job.items = state.items;
+    return job;
+}
+
+// Crop, bake, undo of the bake, undo of the crop: every step replaces the image and the items together.
+constexpr size_t CROP_BAKE_CYCLE[] = {1, 2, 1, 0};
+
+#ifndef _WIN32
+TEST(WriteEntry, AKillAtAnyMomentLeavesTheEntryWholeOldOrNew) {
+    TempFolder dir;
+    const std::vector<EntryState> states = crop_bake_states();
+    const auto job_for = [&](size_t i) { return crop_bake_job(dir.path, states[i]); };
+    (void)write_entry(job_for(0));
+    std::mt19937 random(12345);
+    std::set<std::string> seen;
+    for (int round = 0; round < 120; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (;;)
+                for (const size_t i : CROP_BAKE_CYCLE) (void)write_entry(job_for(i));
+        }
+        usleep(useconds_t(std::uniform_int_distribution<int>(0, 15000)(random)));
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        recover_all_entry_files(dir.path);
+        const std::string state = state_on_disk(dir.path, states);
+        ASSERT_TRUE(state.starts_with("state ")) << "after kill " << round << ": " << state;
+        seen.insert(state);
+        for (const fs::path& path : entry_change_paths(dir.path, ID)) EXPECT_FALSE(fs::exists(path)) << path;
+    }
+    EXPECT_GE(seen.size(), 2u) << "the kills never came while the entry changed";
+}
+
+// A disk that fills up in the middle of the image: the write fails with the system's text and the entry stays
+// wholly as it was, nothing left beside it; once there is room the same job writes it whole. The child process
+// plays the full disk with a file size limit.
+TEST(WriteEntry, ADiskThatFillsUpMidwayLeavesTheEntryOldAndSaysWhy) {
+    TempFolder dir;
+    const std::vector<EntryState> states = crop_bake_states();
+    (void)write_entry(crop_bake_job(dir.path, states[0]));
+    const std::string old_png = file_bytes(history_png_path(dir.path, ID));
+    const std::string old_json = file_bytes(history_json_path(dir.path, ID));
+    RgbaBitmap noise{256, 256, std::vector<uint8_t>(256 * 256 * 4)};
+    std::mt19937 random(7);
+    for (uint8_t& byte : noise.pixels) byte = uint8_t(random());
+    EntryJob job = crop_bake_job(dir.path, {std::make_shared<const RgbaBitmap>(noise), states[1].items});
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit then fails with EFBIG, as one on a full disk does
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 64 * 1024;  // the noise's PNG is about 256 KB
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const EntryWritten written = write_entry(job);
+        _exit(!written.error.empty() && !written.png_ok ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the failure was not reported";
+    recover_all_entry_files(dir.path);
+    EXPECT_EQ(file_bytes(history_png_path(dir.path, ID)), old_png);
+    EXPECT_EQ(file_bytes(history_json_path(dir.path, ID)), old_json);
+    EXPECT_EQ(state_on_disk(dir.path, states), "state 0");
+    for (const fs::path& path : entry_change_paths(dir.path, ID)) EXPECT_FALSE(fs::exists(path)) << path;
+
+    const EntryWritten written = write_entry(job);
+    EXPECT_TRUE(written.error.empty()) << written.error;
+    EXPECT_EQ(read_png_file(history_png_path(dir.path, ID)).pixels, noise.pixels);
+}
+#else
+// The writer's loop of the test below, in a process of its own that the test ends with TerminateProcess: the
+// Windows way of a kill, through the Windows renames.
+TEST(WriteEntry, KillLoopWriter) {
+    const std::optional<fs::path> dir = env_path("LW_KILL_LOOP_DIR");
+    if (!dir) GTEST_SKIP() << "only as the child of AKillAtAnyMomentLeavesTheEntryWholeOldOrNew";
+    const std::vector<EntryState> states = crop_bake_states();
+    for (;;)
+        for (const size_t i : CROP_BAKE_CYCLE) (void)write_entry(crop_bake_job(*dir, states[i]));
+}
+
+TEST(WriteEntry, AKillAtAnyMomentLeavesTheEntryWholeOldOrNew) {
+    TempFolder dir;
+    const std::vector<EntryState> states = crop_bake_states();
+    (void)write_entry(crop_bake_job(dir.path, states[0]));
+    wchar_t self[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+    set_env("LW_KILL_LOOP_DIR", dir.path);
+    std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_filter=WriteEntry.KillLoopWriter";
+    std::mt19937 random(12345);
+    std::set<std::string> seen;
+    for (int round = 0; round < 40; ++round) {
+        STARTUPINFOW startup{sizeof startup};
+        PROCESS_INFORMATION child{};
+        ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                   &child));
+        // Long enough for the child to start (Wine takes its time) and to be somewhere in its loop.
+        Sleep(DWORD(std::uniform_int_distribution<int>(300, 700)(random)));
+        TerminateProcess(child.hProcess, 9);
+        WaitForSingleObject(child.hProcess, INFINITE);
+        CloseHandle(child.hThread);
+        CloseHandle(child.hProcess);
+        recover_all_entry_files(dir.path);
+        const std::string state = state_on_disk(dir.path, states);
+        ASSERT_TRUE(state.starts_with("state ")) << "after kill " << round << ": " << state;
+        seen.insert(state);
+        for (const fs::path& path : entry_change_paths(dir.path, ID)) EXPECT_FALSE(fs::exists(path)) << path;
+    }
+    set_env("LW_KILL_LOOP_DIR", "");
+    EXPECT_GE(seen.size(), 2u) << "the kills never came while the entry changed";
+}
+#endif
 }  // namespace

@@ -7,6 +7,9 @@
 #include <new>
 #include <stdexcept>
 
+#include "app/fonts.h"
+#include "app/ui/main_menu.h"
+#include "app/ui/welcome.h"
 #include "app/ui/panels.h"
 #include "app/window.h"
 #include "app_fixture.h"
@@ -183,6 +186,385 @@ TEST_F(AppTest, AClickOnTheBackdropLeavesTheDialogOpen) {
     frame();
     EXPECT_TRUE(app->about_open);
     io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+}
+
+namespace {
+
+// The whole window on headless frames, driven with the mouse and the keys as a user would.
+class WindowFrames : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        ImGui::GetIO().MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+    }
+    void TearDown() override { ImGui::GetIO().MousePos = ImVec2(-FLT_MAX, -FLT_MAX); }
+
+    void resize(float width, float height = 760) {
+        ctx.input.inner_width = width;
+        ctx.input.inner_height = height;
+    }
+    // Enough frames for the bar to learn its step and a popup to reach its size.
+    void settle() {
+        for (int i = 0; i < 8; ++i) frame();
+    }
+    void mouse(ImVec2 at, bool down = false) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = at;
+        io.MouseDown[0] = down;
+        frame();
+    }
+    void click(ImVec2 at) {
+        mouse(at);
+        mouse(at, true);
+        mouse(at);
+        mouse(at);
+    }
+    void drag(ImVec2 from, ImVec2 to) {
+        mouse(from);
+        mouse(from, true);
+        mouse(ImVec2((from.x + to.x) / 2, (from.y + to.y) / 2), true);
+        mouse(to, true);
+        mouse(to);
+        mouse(to);
+    }
+    void key(uint32_t vk) {
+        ctx.input.key_presses = {vk};
+        frame();
+    }
+
+    // A child panel of the main window by its name ("##top", "##central", ...).
+    static ImGuiWindow* panel(const char* name) {
+        const std::string part = std::string("/") + name + "_";
+        for (ImGuiWindow* window : GImGui->Windows)
+            if (std::string_view(window->Name).find(part) != std::string_view::npos) return window;
+        return nullptr;
+    }
+    static ImGuiID id_in(const ImGuiWindow* window, std::initializer_list<const char*> path) {
+        ImGuiID id = window->ID;
+        for (const char* part : path) id = ImHashStr(part, 0, id);
+        return id;
+    }
+    // The horizontal span of a widget along y, found by hovering it; none when it cannot be hovered.
+    std::optional<std::pair<float, float>> hover_span(ImGuiID id, float y) {
+        // From the right: the widgets looked for here sit in the bar's right half, and the search ends past them.
+        std::optional<std::pair<float, float>> span;
+        for (float x = ctx.input.inner_width - 1; x > 0; x -= 2) {
+            mouse(ImVec2(x, y));
+            if (GImGui->HoveredId != id) {
+                if (span) break;
+                continue;
+            }
+            if (!span) span = std::pair{x, x};
+            span->first = x;
+        }
+        return span;
+    }
+    static const ImGuiWindow* open_popup() {
+        for (const ImGuiWindow* window : GImGui->Windows)
+            if ((window->Flags & ImGuiWindowFlags_Popup) && window->Active && !window->Hidden) return window;
+        return nullptr;
+    }
+    ImGuiID colour_and_size() const { return id_in(panel("##top"), {"top-panel", "bar", "colour-and-size"}); }
+};
+
+constexpr float BAR_Y = 7 + 15;  // the top bar's centre line: the panel's margin and half a row
+
+}  // namespace
+
+TEST_F(WindowFrames, TheColourAndSizeDropDownOpensInsideTheWindow) {
+    struct ToolCase {
+        char letter;
+        bool select_an_item;
+    };
+    // Every tool with options; an item selected after drawing it; the selection tool with a selected text.
+    const ToolCase tools[] = {{'M', false}, {'P', false}, {'C', false}, {'T', false}, {'H', false},
+                              {'A', false}, {'R', false}, {'E', false}, {'D', false}, {'B', false},
+                              {'A', true},  {'R', true},  {'T', true}};
+    int popups_seen = 0;
+    for (float width : {720.0f, 760.0f, 900.0f}) {
+        for (const ToolCase& c : tools) {
+            SCOPED_TRACE(testing::Message() << width << " " << c.letter << (c.select_an_item ? " selected" : ""));
+            resize(width);
+            app->bar_widths.clear();
+            open_image(1600, 1000);
+            settle();
+            key(static_cast<uint32_t>(c.letter));
+            if (c.select_an_item) {
+                const ImGuiWindow* canvas = panel("##central");
+                ASSERT_NE(canvas, nullptr);
+                const ImVec2 centre(canvas->Pos.x + canvas->Size.x / 2, canvas->Pos.y + canvas->Size.y / 2);
+                if (c.letter == 'T') {
+                    click(centre);
+                    ImGui::GetIO().AddInputCharactersUTF8("Note");
+                    frame();
+                    key(0x1B);  // typing ends, the text stays selected
+                } else {
+                    drag(centre, ImVec2(centre.x + 120, centre.y + 60));
+                }
+                ASSERT_TRUE(app->selected);
+            }
+            settle();
+            const auto span = hover_span(colour_and_size(), BAR_Y);
+            // At the narrowest width every tool's options are behind the button, and the button is in reach.
+            if (width == 720.0f) {
+                EXPECT_TRUE(span);
+            }
+            if (!span) continue;  // the options are in the bar itself at this width
+            // Every frame in which the popup is seen, from the first one on, has it inside the window.
+            const ImVec2 at((span->first + span->second) / 2, BAR_Y);
+            mouse(at, true);
+            int seen = 0;
+            for (int i = 0; i < 4; ++i) {
+                mouse(at);
+                const ImGuiWindow* popup = open_popup();
+                if (!popup) continue;
+                ++seen;
+                EXPECT_GE(popup->Pos.x, 0);
+                EXPECT_LE(popup->Pos.x + popup->Size.x, width);
+                EXPECT_GE(popup->Pos.y, BAR_Y) << "below the bar";
+                EXPECT_LE(popup->Pos.y + popup->Size.y, ctx.input.inner_height);
+            }
+            EXPECT_GE(seen, 3);
+            popups_seen += seen > 0;
+            key(0x1B);
+            mouse(ImVec2(width / 2, 400));
+            mouse(ImVec2(width / 2, 400), true);
+            mouse(ImVec2(width / 2, 400));
+            app->document.reset();
+            app->selected.reset();
+            settle();
+        }
+    }
+    EXPECT_GE(popups_seen, 13) << "at 720 every tool has its options behind the button";
+}
+
+TEST_F(WindowFrames, FitShowsAScrolledTallImageFromItsTopAndTheWheelStillScrolls) {
+    open_image(400, 3000);
+    settle();
+    const ImGuiWindow* canvas = panel("##central");
+    const ImGuiWindow* bottom = panel("##bottom");
+    ASSERT_TRUE(canvas && bottom);
+    const ImVec2 over_canvas(canvas->Pos.x + canvas->Size.x / 2, canvas->Pos.y + canvas->Size.y / 2);
+    const auto scroll_down = [&] {
+        ImGui::GetIO().MouseWheel = -5;
+        mouse(over_canvas);
+        ImGui::GetIO().MouseWheel = 0;
+        mouse(over_canvas);
+    };
+    const float bar_y = bottom->Pos.y + bottom->Size.y / 2;
+    const auto fit_span = hover_span(id_in(bottom, {"bottom-bar", "fit"}), bar_y);
+    ASSERT_TRUE(fit_span);
+    const ImVec2 fit_button((fit_span->first + fit_span->second) / 2, bar_y);
+    const std::function<void()> fits[] = {
+        [&] { click(fit_button); },
+        [&] {
+            ImGui::GetIO().KeyCtrl = true;
+            key('0');
+            ImGui::GetIO().KeyCtrl = false;
+        },
+    };
+    for (const auto& fit : fits) {
+        scroll_down();
+        ASSERT_GT(app->pan[1], 0) << "a fitted tall image scrolls with the wheel";
+        fit();
+        frame();
+        EXPECT_TRUE(app->fit_request);
+        EXPECT_EQ(app->pan[1], 0) << "Fit shows the top again";
+        scroll_down();
+        EXPECT_GT(app->pan[1], 0) << "and the wheel still scrolls afterwards";
+        fit();
+    }
+}
+
+TEST_F(WindowFrames, TheStripToggleTakesEffectInTheFrameOfTheClick) {
+    for (const bool hidden_before : {false, true}) {
+        SCOPED_TRACE(hidden_before ? "showing the strip" : "hiding the strip");
+        ASSERT_EQ(app->settings.hide_recent, hidden_before);
+        settle();
+        const ImGuiWindow* bottom = panel("##bottom");
+        ASSERT_NE(bottom, nullptr);
+        const float bar_y = bottom->Pos.y + bottom->Size.y / 2;
+        const auto span = hover_span(id_in(bottom, {"bottom-bar", "strip-toggle"}), bar_y);
+        ASSERT_TRUE(span);
+        const ImVec2 at((span->first + span->second) / 2, bar_y);
+        mouse(at);
+        mouse(at, true);
+        mouse(at);  // the click
+        EXPECT_NE(app->settings.hide_recent, hidden_before);
+        // The centre ends where the strip begins, or on the bottom bar when there is none, in this very frame.
+        const ImGuiWindow* centre = panel("##central");
+        const ImGuiWindow* strip = panel("##strip");
+        const float centre_end = centre->Pos.y + centre->Size.y;
+        if (app->settings.hide_recent) {
+            EXPECT_FLOAT_EQ(centre_end, bottom->Pos.y);
+            EXPECT_FALSE(strip && strip->Active);
+        } else {
+            ASSERT_TRUE(strip && strip->Active);
+            EXPECT_FLOAT_EQ(centre_end, strip->Pos.y);
+            EXPECT_FLOAT_EQ(strip->Pos.y + strip->Size.y, bottom->Pos.y);
+        }
+    }
+}
+
+TEST_F(WindowFrames, ALineSetsTheTopPanelOffFromThePageBelow) {
+    settle();
+    const ImGuiWindow* top = panel("##top");
+    ASSERT_NE(top, nullptr);
+    const float edge = top->Pos.y + top->Size.y;
+    const ImU32 line = ImGui::GetColorU32(ImGuiCol_Separator);
+    bool found = false;
+    const ImDrawList* draw = top->DrawList;
+    // A filled rectangle is two triangles over four vertices: look for one 1 pt high along the lower edge.
+    for (int v = 0; v + 3 < draw->VtxBuffer.Size && !found; ++v) {
+        const ImDrawVert* q = &draw->VtxBuffer[v];
+        if (q[0].col != line || q[2].col != line) continue;
+        found = q[0].pos.x <= top->Pos.x && q[2].pos.x >= top->Pos.x + top->Size.x && q[0].pos.y == edge - 1 &&
+                q[2].pos.y == edge;
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(WindowFrames, TheWelcomeButtonsStayInsideANarrowPage) {
+    for (const uint8_t lang : {uint8_t{0}, uint8_t{1}}) {
+        UI_LANG = lang;
+        for (const float width : {760.0f, 720.0f}) {
+            SCOPED_TRACE(testing::Message() << width << (lang ? " en" : " de"));
+            resize(width);
+            settle();
+            const ImGuiWindow* page = panel("##central");
+            ASSERT_NE(page, nullptr);
+            for (int i = 0; i < 4; ++i) {
+                const ImGuiID id = id_in(page, {("welcome-" + std::to_string(i)).c_str()});
+                // Down the column where the layout puts the button, then along its row.
+                const size_t per_row = welcome_buttons_per_row(page->Size.x);
+                const float x = welcome_row_indent(page->Size.x, per_row) + float(i % per_row) * 212 + 100;
+                std::optional<float> y;
+                for (float at = page->Pos.y; at < page->Pos.y + page->Size.y && !y; at += 3) {
+                    mouse(ImVec2(x, at));
+                    if (GImGui->HoveredId == id) y = at;
+                }
+                ASSERT_TRUE(y) << "button " << i << " is not where the page put it";
+                const auto span = hover_span(id, *y + 4);
+                ASSERT_TRUE(span);
+                EXPECT_GE(span->first, page->Pos.x + 1) << i;
+                EXPECT_LE(span->second, page->Pos.x + page->Size.x - 1) << i;
+                EXPECT_GE(span->second - span->first, 190) << i;
+            }
+        }
+    }
+    UI_LANG = 1;
+}
+
+TEST_F(WindowFrames, TheSettingsPageHasItsFinalSizeFromItsFirstFrame) {
+    for (const uint8_t lang : {uint8_t{0}, uint8_t{1}}) {
+        SCOPED_TRACE(lang ? "en" : "de");
+        UI_LANG = lang;
+        settle();
+        send_event(event::OpenSettings{});
+        std::optional<ImRect> first;
+        for (int i = 0; i < 3 && !first; ++i) {
+            frame();
+            const ImGuiWindow* dialog = ImGui::FindWindowByName("##dialog-2");
+            if (dialog && dialog->Active && !dialog->Hidden) first = dialog->Rect();
+        }
+        ASSERT_TRUE(first) << "shown within the frames one input brings";
+        // Every font the page uses was baked already: no atlas rebuild that would change its measure later.
+        EXPECT_FALSE(ui_fonts_need_rebuild(1.0f));
+        mouse(ImVec2(100, 100));
+        mouse(ImVec2(140, 120));
+        const ImGuiWindow* dialog = ImGui::FindWindowByName("##dialog-2");
+        EXPECT_EQ(dialog->Pos.x, first->Min.x);
+        EXPECT_EQ(dialog->Pos.y, first->Min.y);
+        EXPECT_EQ(dialog->Size.x, first->GetWidth());
+        EXPECT_EQ(dialog->Size.y, first->GetHeight());
+        ctx.input.key_presses = {0x1B};
+        frame();
+        ASSERT_FALSE(app->settings_open);
+    }
+    UI_LANG = 1;
+}
+
+TEST_F(WindowFrames, AShortcutInUseIsToldOnTheSettingsPage) {
+    send_event(event::OpenSettings{});
+    settle();
+    const ImGuiWindow* dialog = ImGui::FindWindowByName("##dialog-2");
+    ASSERT_NE(dialog, nullptr);
+    const float height_before = dialog->Size.y;
+    // The Change button of the scrolling row, found down the column right of the key boxes.
+    const ImGuiID change = id_in(dialog, {"change-1"});
+    std::optional<ImVec2> at;
+    for (float y = dialog->Pos.y; y < dialog->Pos.y + dialog->Size.y && !at; y += 2) {
+        for (float x = dialog->Pos.x + 400; x < dialog->Pos.x + dialog->Size.x && !at; x += 10) {
+            mouse(ImVec2(x, y));
+            if (GImGui->HoveredId == change) at = ImVec2(x, y);
+        }
+    }
+    ASSERT_TRUE(at);
+    click(*at);
+    ASSERT_EQ(app->recording_hotkey, std::optional<uint8_t>(1));
+    // The hook answers with the screenshot's own chord.
+    send_event(event::HotkeyRecorded{app->settings.hotkey_capture});
+    settle();
+    EXPECT_EQ(app->hotkey_notice, "This shortcut is already in use.");
+    EXPECT_GT(dialog->Size.y, height_before + 10) << "the page itself shows the message";
+    // Trying again takes the message away.
+    click(*at);
+    settle();
+    EXPECT_TRUE(app->hotkey_notice.empty());
+    EXPECT_FLOAT_EQ(dialog->Size.y, height_before);
+}
+
+TEST_F(WindowFrames, ADocumentsStatusGoesWithIt) {
+    const std::filesystem::path dir = use_temporary_app_folders() / "local";
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path first = dir / "first.png", second = dir / "second.png";
+    ASSERT_TRUE(write_png(first, *solid_image(400, 300)).ok());
+    ASSERT_TRUE(write_png(second, *solid_image(40, 30)).ok());
+    ctx.input.dropped_files = {first};
+    settle();
+    key('C');
+    const ImGuiWindow* canvas = panel("##central");
+    const ImVec2 centre(canvas->Pos.x + canvas->Size.x / 2, canvas->Pos.y + canvas->Size.y / 2);
+    drag(ImVec2(centre.x - 300, centre.y - 80), ImVec2(centre.x + 60, centre.y + 40));  // from beside the image
+    key(0x0D);
+    ASSERT_TRUE(app->status.starts_with("Cropped to")) << app->status;
+    ctx.input.dropped_files = {second};
+    frame();
+    EXPECT_EQ(app->document->title, "second.png");
+    EXPECT_EQ(app->status, "") << "the crop was of the other image";
+}
+
+TEST_F(WindowFrames, AboutKeepsItsWidthInBothLanguages) {
+    for (const uint8_t lang : {uint8_t{0}, uint8_t{1}}) {
+        SCOPED_TRACE(lang ? "en" : "de");
+        UI_LANG = lang;
+        app->bar_widths.clear();
+        settle();
+        // Menu, then its About row, found up from the menu's bottom (passing Language would open its submenu).
+        const auto menu = hover_span(id_in(panel("##top"), {"top-panel", "bar", "menu"}), BAR_Y);
+        ASSERT_TRUE(menu);
+        click(ImVec2((menu->first + menu->second) / 2, BAR_Y));
+        const ImGuiWindow* popup = open_popup();
+        ASSERT_NE(popup, nullptr);
+        const std::string row = "##menu-" + std::to_string(static_cast<int>(MenuAction::About));
+        const ImGuiID about = id_in(popup, {row.c_str()});
+        std::optional<ImVec2> at;
+        for (float y = popup->Pos.y + popup->Size.y - 2; y > popup->Pos.y && !at; y -= 2) {
+            mouse(ImVec2(popup->Pos.x + 40, y));
+            if (GImGui->HoveredId == about) at = ImVec2(popup->Pos.x + 40, y - 4);
+        }
+        ASSERT_TRUE(at);
+        click(*at);
+        ASSERT_TRUE(app->about_open);
+        settle();
+        const ImGuiWindow* dialog = ImGui::FindWindowByName("##dialog-1");
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_FLOAT_EQ(dialog->Size.x, 360 + 2 * 20) << "the text wraps inside the fixed width";
+        ctx.input.key_presses = {0x1B};
+        frame();
+        ASSERT_FALSE(app->about_open);
+    }
+    UI_LANG = 1;
 }
 
 namespace {

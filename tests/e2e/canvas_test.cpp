@@ -8,11 +8,14 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "annotation/annotation_file.h"
 #include "harness.h"
+#include "history/thumbnail.h"
 #include "images/png.h"
 #include "render/render_items.h"
 
@@ -329,3 +332,109 @@ TEST_F(CanvasEditor, BlursBesideTheImageDoNotHideALaterText) {
 }
 
 }  // namespace
+
+namespace {
+
+// The entry's files agree when its thumbnail is what the program renders of its image and its items: a crop, a
+// bake or an undo of a bake cut short between two of its files leaves a thumbnail of another image or of other
+// items (a baked arrow drawn once more as an item differs at its anti-aliased edges). Empty when they agree.
+std::string entry_disagreement(const fs::path& history) {
+    const std::optional<RgbaBitmap> image = read_png_file(history / (ENTRY_ID + ".png"));
+    if (!image) return "no image";
+    const std::optional<RgbaBitmap> thumb = read_png_file(history / (ENTRY_ID + ".thumb.png"));
+    if (!thumb) return {};  // not saved by the editor yet
+    std::vector<Item> items;
+    if (const std::optional<std::string> json = read_file(history / (ENTRY_ID + ".json"))) {
+        const std::optional<std::vector<Item>> parsed = parse_item_list(*json);
+        if (!parsed) return "an annotation file that cannot be read";
+        items = *parsed;
+    }
+    const RgbaBitmap small = make_thumbnail(*image);
+    const RgbaBitmap expected = render_items(small, items, float(small.width) / float(image->width));
+    if (differing_pixels(*thumb, expected, 0) == 0) return {};
+    return "a thumbnail of " + std::to_string(thumb->width) + " × " + std::to_string(thumb->height) +
+           " that is not the image of " + std::to_string(image->width) + " × " + std::to_string(image->height) +
+           " with its " + std::to_string(items.size()) + " items";
+}
+
+// Whether the program is writing the entry right now, or has just replaced one of its files: a new name beside the
+// entry's (a temporary or staged file, a record of a pending change) or a file whose size or time changed.
+struct FolderLook {
+    std::vector<std::pair<std::wstring, std::pair<uintmax_t, fs::file_time_type>>> files;
+    bool operator==(const FolderLook&) const = default;
+};
+
+FolderLook look_at(const fs::path& history) {
+    FolderLook look;
+    std::error_code error;
+    for (fs::directory_iterator it(history, error), end; !error && it != end; it.increment(error)) {
+        std::error_code ignored;
+        look.files.push_back({it->path().filename().wstring(),
+                              {fs::file_size(it->path(), ignored), fs::last_write_time(it->path(), ignored)}});
+    }
+    std::sort(look.files.begin(), look.files.end());
+    return look;
+}
+
+}  // namespace
+
+// The program is killed again and again in the middle of the autosave of an arrow, its bake (Ctrl+B), the undo
+// of the bake (Ctrl+Z) and a crop: the test watches the history folder and kills the moment the write shows, or
+// a few milliseconds later. After every kill the next start finds the entry wholly old or wholly new.
+TEST_F(CanvasEditor, AKillDuringAutosaveLeavesTheEntryWholeOldOrNew) {
+    std::mt19937 random(2027);
+    int kills_in_a_write = 0;
+    for (int round = 0; round < 24; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::optional<RgbaBitmap> before = read_png_file(history_ / (ENTRY_ID + ".png"));
+        ASSERT_TRUE(before);
+        // The steps of this round; the kill comes during the write that follows the last of them.
+        const int kill_after = std::uniform_int_distribution<int>(0, 3)(random);
+        const DWORD late_ms = DWORD(std::uniform_int_distribution<int>(0, 12)(random));
+        bool killed_in_write = false;
+        const auto step = [&](int index, const std::function<void()>& act) {
+            if (index > kill_after) return;
+            const FolderLook quiet = look_at(history_);
+            act();
+            if (index < kill_after) {
+                pump_for(1600);
+                return;
+            }
+            const DWORD until = GetTickCount() + 4000;
+            while (GetTickCount() < until && look_at(history_) == quiet) Sleep(0);
+            killed_in_write = GetTickCount() < until;
+            Sleep(late_ms);
+        };
+        const float cx = float(before->width) / 2.0f, cy = float(before->height) / 2.0f;
+        step(0, [&] {
+            key('A');
+            drag(cx - 60, cy - 40, cx + 60, cy + 40);
+        });
+        step(1, [&] { key('B', MOD_CONTROL); });
+        step(2, [&] { key('Z', MOD_CONTROL); });
+        step(3, [&] {
+            key('C');
+            drag(0, 0, 20, 10);
+            key(VK_RETURN);
+        });
+        process_->terminate();
+        process_.reset();
+        kills_in_a_write += killed_in_write;
+
+        // The next start settles what the kill left; only then are the files the entry's.
+        Launched launched = launch({}, dirs_);
+        ASSERT_TRUE(launched.ok()) << launched.error;
+        process_ = std::move(launched.process);
+        ASSERT_TRUE(wait_until([&] { return (main_ = visible_window(MAIN_CLASS)) != nullptr; }, START_TIMEOUT_MS));
+        SetForegroundWindow(main_);
+        pump_for(800);
+        const std::string disagreement = entry_disagreement(history_);
+        ASSERT_EQ(disagreement, "") << "after a kill " << late_ms << " ms into the write after step " << kill_after;
+        const std::optional<RgbaBitmap> after = read_png_file(history_ / (ENTRY_ID + ".png"));
+        ASSERT_TRUE(after);
+        if (after->width < 200) break;  // cropped far enough
+        // The image's top-left pixel is the pattern's where the crops left it.
+        ASSERT_NO_FATAL_FAILURE(find_image(PATTERN_W - after->width, PATTERN_H - after->height));
+    }
+    EXPECT_GT(kills_in_a_write, 8) << "the kills did not meet the writes";
+}

@@ -174,6 +174,14 @@ TEST_P(Pages, FirstStartShowsTheWelcomePage) {
     // The welcome page's Screenshot button alone is 200 × 46 of ACCENT; the top bar's is far smaller.
     EXPECT_GT(count_color(*client, ACCENT_RGB), 6000u);
     expect_like_reference(*client, shot("welcome"));
+
+    // At the narrowest window the four buttons go two to a row, none cut off at the page's edge.
+    ASSERT_TRUE(SetWindowPos(window, nullptr, 0, 0, 720, 640, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE));
+    pump_for(SETTLE_MS);
+    const std::optional<RgbaBitmap> narrow = grab_client(window, shot("welcome-narrow"));
+    ASSERT_TRUE(narrow);
+    EXPECT_GT(count_color(*narrow, ACCENT_RGB), 6000u);
+    expect_like_reference(*narrow, shot("welcome-narrow"));
 }
 
 TEST_P(Pages, SettingsOptionOpensTheSettingsPageOverADimmedWindow) {
@@ -306,6 +314,9 @@ TEST(Interface, ChoosingDeutschInTheLanguageMenuIsSavedAndShown) {
     (void)grab_client(window, "welcome-de");
 }
 
+// Below the top panel (44 points high) and the line along its lower edge.
+constexpr LONG TOP_PANEL_END = 46;
+
 TEST(Interface, ChangeRecordsANewScreenshotShortcutThatThenOpensTheOverlay) {
     TempDirs dirs;
     Launched app = launch({L"--settings"}, dirs);
@@ -316,9 +327,9 @@ TEST(Interface, ChangeRecordsANewScreenshotShortcutThatThenOpensTheOverlay) {
     ASSERT_TRUE(page);
     const auto at = [&](LONG x, LONG y) { return &page->pixels[(size_t(y) * page->width + size_t(x)) * 4]; };
     // The dialog is 520 pt of content and 20 of padding on each side, centred; its top is where the dimmed
-    // backdrop ends along the middle.
+    // backdrop ends along the middle, below the top panel and the line under it.
     const LONG width = LONG(page->width), middle = width / 2;
-    LONG top = 0;
+    LONG top = TOP_PANEL_END;
     while (top + 1 < LONG(page->height) && color_near(at(middle, top), {144, 145, 147}, 8)) ++top;
     const std::array<uint8_t, 3> fill{at(middle, top + 4)[0], at(middle, top + 4)[1], at(middle, top + 4)[2]};
     // Slot 0's Change button starts after the 170 pt name cell and the 190 pt key box, 6 pt apart.
@@ -431,7 +442,7 @@ TEST_P(Pages, ChangeArmsASlotOfTheSettingsPage) {
     ASSERT_TRUE(page);
     const auto at = [&](LONG x, LONG y) { return &page->pixels[(size_t(y) * page->width + size_t(x)) * 4]; };
     const LONG width = LONG(page->width), middle = width / 2;
-    LONG top = 0;
+    LONG top = TOP_PANEL_END;
     while (top + 1 < LONG(page->height) && color_near(at(middle, top), {144, 145, 147}, 8)) ++top;
     const std::array<uint8_t, 3> fill{at(middle, top + 4)[0], at(middle, top + 4)[1], at(middle, top + 4)[2]};
     const LONG change_x = (width - 560) / 2 + 20 + 170 + 6 + 190 + 6 + 6;

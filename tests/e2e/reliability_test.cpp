@@ -1,11 +1,13 @@
 // What the program keeps of the user's data when things are not as they should be: a settings.json an editor
-// spoiled, a settings.json another program holds open. Observed from outside through the two app-data folders.
+// spoiled, a settings.json another program holds open, history entries too large to draw in one piece and an
+// annotation file that cannot be read. Observed from outside through the two app-data folders and the windows.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "annotation/annotation_file.h"
 #include "harness.h"
 #include "images/png.h"
 
@@ -72,7 +74,94 @@ Launched start_in_background(const TempDirs& dirs) {
     return launched;
 }
 
+fs::path history_of(const TempDirs& dirs) { return dirs.localappdata / L"Lumiwren" / L"Verlauf"; }
+
+// One history entry of a plain 800 × 500 image with these annotations, and settings that skip the welcome page.
+void put_entry(const TempDirs& dirs, const std::string& id, const std::string& json) {
+    write_bytes(dirs.appdata / L"Lumiwren" / L"settings.json", R"({"welcomed": true})");
+    RgbaBitmap image{800, 500, std::vector<uint8_t>(size_t{800} * 500 * 4, 230)};
+    const std::vector<uint8_t> png = encode_png(image).value.value();
+    write_bytes(history_of(dirs) / (id + ".png"), std::string(png.begin(), png.end()));
+    write_bytes(history_of(dirs) / (id + ".json"), json);
+}
+
+// The main window of the process, shown, and answering messages.
+HWND shown_and_answering(const Process& process) {
+    HWND window = nullptr;
+    wait_until(
+        [&] {
+            window = visible_window(MAIN_CLASS);
+            DWORD owner = 0;
+            if (window) GetWindowThreadProcessId(window, &owner);
+            return window && owner == process.id();
+        },
+        START_TIMEOUT_MS);
+    if (!window) return nullptr;
+    DWORD_PTR ignored = 0;
+    return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 3000, &ignored) ? window : nullptr;
+}
+
 }  // namespace
+
+// The newest entry opens at start. A pen stroke of 70 000 points once overflowed the stack as it was drawn, at
+// every start; a text of 10 000 lines kept the window from showing for 13 s.
+TEST(Reliability, LongStrokesAndTextsOpenAtStartAndTheWindowAnswers) {
+    Item pen{Pen{{}, false}, {230, 40, 40, 255}, 4};
+    for (int i = 0; i < 70'000; ++i)
+        std::get<Pen>(pen.kind).points.push_back({float(50 + i % 700), float(50 + (i / 700) * 4 % 400)});
+    std::string lines;
+    for (int i = 0; i < 10'000; ++i) lines += "Line " + std::to_string(i) + " of a long note\n";
+    const Item text{Text{{20, 20}, lines, 28, false}, {0, 0, 0, 255}, 2};
+    const std::pair<const char*, Item> cases[] = {{"pen stroke of 70 000 points", pen}, {"text of 10 000 lines", text}};
+    for (const auto& [name, item] : cases) {
+        SCOPED_TRACE(name);
+        TempDirs dirs;
+        put_entry(dirs, "20250314-093005-042", encode_item_list({item}));
+        Launched launched = launch({}, dirs);
+        ASSERT_TRUE(launched.ok()) << launched.error;
+        const DWORD started = GetTickCount();
+        HWND window = shown_and_answering(*launched.process);
+        ASSERT_NE(window, nullptr) << "no main window that answers";
+        std::printf("%s: shown and answering after %lu ms\n", name, GetTickCount() - started);
+        // Frames go on being drawn with the entry open: still there, still answering.
+        pump_for(2000);
+        EXPECT_TRUE(launched.process->is_running());
+        DWORD_PTR ignored = 0;
+        EXPECT_TRUE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 3000, &ignored));
+        Shot shot = screenshot_png(std::string("reliability-long-") + (name[0] == 'p' ? "stroke" : "text"));
+        EXPECT_TRUE(shot.ok()) << shot.error;
+    }
+}
+
+// One colour component out of range made the whole annotation file read as empty, and the next autosave replaced
+// it with the new arrow alone. The user's bytes are kept beside the entry before anything overwrites them.
+TEST(Reliability, AnUnreadableAnnotationFileSurvivesAnEdit) {
+    TempDirs dirs;
+    const std::string id = "20250314-093005-042";
+    const std::string broken = R"([{"kind":{"Cover":{"rect":[0,0,90,90]}},"color":[0,0,0,255],"width":1},)"
+                               R"({"kind":{"Cover":{"rect":[50,50,90,90]}},"color":[256,0,0,255],"width":1}])";
+    put_entry(dirs, id, broken);
+    Launched launched = launch({}, dirs);
+    ASSERT_TRUE(launched.ok()) << launched.error;
+    HWND window = shown_and_answering(*launched.process);
+    ASSERT_NE(window, nullptr);
+    pump_for(500);
+    EXPECT_EQ(read_file(history_of(dirs) / (id + ".json.bad")), broken);
+
+    // An arrow drawn across the middle of the window with the default tool, then the quiet second of autosave.
+    RECT client{};
+    GetClientRect(window, &client);
+    POINT centre{(client.left + client.right) / 2, (client.top + client.bottom) / 2};
+    ClientToScreen(window, &centre);
+    SetForegroundWindow(window);
+    drag({centre.x - 80, centre.y - 40}, {centre.x + 80, centre.y + 40});
+    const fs::path json = history_of(dirs) / (id + ".json");
+    EXPECT_TRUE(wait_until([&] { return read_file(json) != broken; }, 8000)) << "no autosave came";
+    const std::optional<std::string> saved = read_file(json);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(decode_item_list(*saved).size(), 1u) << *saved;
+    EXPECT_EQ(read_file(history_of(dirs) / (id + ".json.bad")), broken);
+}
 
 // An editor put a byte order mark before a settings.json that allows 500 entries; 100 are there. The start reads
 // defaults (history_max 60), but the capture that follows must not prune to them, and the user's file survives.

@@ -204,6 +204,14 @@ TEST_F(TopPanel, GermanAsKept) {
         pump_for(300);
         expect_panel_as_kept(std::string("top-panel-1180-de-") + tool);
     }
+    // The narrowest window with an item selected: "Colour and size" stays within the bar.
+    key('A');
+    const POINT c = canvas_centre();
+    drag(POINT{c.x - 100, c.y - 40}, POINT{c.x + 100, c.y + 40});
+    key('V');
+    click(c);
+    ASSERT_NO_FATAL_FAILURE(set_width(720));
+    expect_panel_as_kept("top-panel-720-de-selected");
 }
 
 // The Pen button found where the panel paints the active tool's fill when P chose it, then clicked with Arrow

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -142,6 +146,20 @@ TEST(HistoryList, SkipsEverythingButEntryImages) {
         touch(folder / name);
     fs::create_directory(folder / "folder.png");
     EXPECT_EQ(list_history_ids(folder.path), (std::vector<HistoryId>{"notes", "folder", FIXED_ID}));
+}
+
+// On Windows "COM1.png" opens the serial port and a read of it blocks for good; a pipe does the same here.
+TEST(HistoryList, DevicesAreNeverListedAndNoImageIsReadFromWhatIsNoFile) {
+    TempFolder folder;
+    for (const std::string name : {"COM1.png", "nul.png", "LPT9.png", "aux.thumb.png", "20250314-093005-042.png"})
+        touch(folder / name);
+    EXPECT_EQ(list_history_ids(folder.path), (std::vector<HistoryId>{FIXED_ID}));
+#ifndef _WIN32
+    ASSERT_EQ(mkfifo((folder / "20250314-093005-043.png").c_str(), 0600), 0);
+    EXPECT_FALSE(load_history_image(folder.path, "20250314-093005-043"));  // returns at once: never opened
+#endif
+    fs::create_directory(folder / "folder.png");
+    EXPECT_FALSE(load_history_image(folder.path, "folder"));
 }
 
 TEST(HistoryList, DescendingByteOrder) {

@@ -249,6 +249,20 @@ TEST(LoadImageFile, Failures) {
     EXPECT_EQ(load_image_file(folder / "text.png").error, "The file is not a readable PNG image.");
     write_bytes(folder / "text.jpg", {'h', 'e', 'l', 'l', 'o'});
     EXPECT_EQ(load_image_file(folder / "text.jpg").error, "The file is not a readable JPEG image.");
+    // A JPEG's bytes 16 to 23, read as a PNG header, once announced an image of 65536 × 4292542531 pixels.
+    const std::vector<uint8_t> jpeg = *encode_image(sample_image(8, 8), "jpg").value;
+    write_bytes(folder / "photo.png", jpeg);
+    EXPECT_EQ(load_image_file(folder / "photo.png").error, "The file is not a readable PNG image.");
+}
+
+TEST(LoadImageFile, AFileTooLargeIsToldByItsSizeBeforeAnythingIsRead) {
+    TempFolder folder;
+    const fs::path huge = folder / "huge.png";
+    write_bytes(huge, {});
+    fs::resize_file(huge, uint64_t{3} << 30);  // sparse: no disk space taken
+    AllocationProbe probe;
+    EXPECT_EQ(load_image_file(huge).error, "The file is too large.");
+    EXPECT_LT(probe.largest(), size_t{1} << 20);
 }
 
 // Outside files announce their size in a header; nothing may be allocated for it before it is checked.

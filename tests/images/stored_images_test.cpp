@@ -139,6 +139,18 @@ TEST(PruneStoredImages, AnUnreadableAnnotationFileStopsEveryRemoval) {
     EXPECT_FALSE(fs::exists(orphan));
 }
 
+// The entry opened at start was read already: its file is not parsed a second time, its pictures count as given.
+TEST(PruneStoredImages, AnEntryReadAlreadyIsTakenAsItsCallerSaw) {
+    TempFolder folder;
+    const fs::path orphan = leave_picture(folder, "4f00000000000001");
+    const fs::path named = leave_picture(folder, "4f00000000000002");
+    // Broken on purpose: had it been parsed again, nothing would be removed.
+    write_annotations(folder, "20250314-093005-042", R"([{"kind":{"Image":{"rect":[0,0,1,1]}}}])");
+    prune_stored_images(folder.path, {NamedPictures{"20250314-093005-042", {"4f00000000000002"}}});
+    EXPECT_FALSE(fs::exists(orphan));
+    EXPECT_TRUE(fs::exists(named));
+}
+
 TEST(PruneStoredImages, AnSrcThatIsNoIdProtectsNothing) {
     TempFolder folder;
     const fs::path upper = leave_picture(folder, "ABC");

@@ -1,11 +1,15 @@
 // Text with the annotation font the test supplies (render_font_tests runs with it in its fonts folder).
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
 #include "font_folder.h"
 #include "render/font.h"
+#include "render/render_items.h"
 #include "render/text.h"
 
 namespace {
@@ -154,6 +158,80 @@ TEST(RasterizeText, TransparentTextColourDrawsNoGlyphs) {
     REQUIRE_FONT();
     const RgbaBitmap plain = rasterize_text("Hi", 30, Color{0, 0, 0, 0}, TextStyle{TextStyle::Plain}, 1);
     EXPECT_EQ(opaque_pixels(plain), 0);
+}
+
+}  // namespace
+
+namespace {
+
+std::string long_text(int lines) {
+    std::string text;
+    for (int i = 0; i < lines; ++i) text += "Line " + std::to_string(i) + " of a long note that goes on\n";
+    return text;
+}
+
+TEST(RasterizeText, APartIsThatPartOfTheWholeBox) {
+    REQUIRE_FONT();
+    const std::string text = "Hello\nWorld, again\nand a third line";
+    for (const TextStyle style : {TextStyle{TextStyle::Plain}, TextStyle{TextStyle::Boxed},
+                                  TextStyle{TextStyle::Filled, Color{20, 90, 200, 255}}}) {
+        const Color ink{200, 30, 30, 255};
+        const RgbaBitmap whole = rasterize_text(text, 24, ink, style, 1.5f);
+        const TextPart box = text_box_pixels(text, 24, style, 1.5f);
+        ASSERT_EQ(whole.width, box.width);
+        const TextPart parts[] = {
+            {0, 0, box.width, box.height},
+            {10, 7, 40, 30},                                  // inside
+            {int64_t{box.width} - 20, 20, 60, 15},            // past the right edge
+            {-5, -5, 30, 30},                                 // before the top-left corner
+            {0, int64_t{box.height} / 2, box.width, 9},       // a band through the middle line
+        };
+        for (const TextPart& part : parts) {
+            SCOPED_TRACE(std::to_string(part.x) + "," + std::to_string(part.y));
+            const RgbaBitmap got = rasterize_text_part(text, 24, ink, style, 1.5f, part);
+            ASSERT_EQ(got.width, part.width);
+            ASSERT_EQ(got.height, part.height);
+            int differing = 0;
+            for (uint32_t y = 0; y < part.height; ++y) {
+                for (uint32_t x = 0; x < part.width; ++x) {
+                    const int64_t wx = part.x + x, wy = part.y + y;
+                    const bool inside = wx >= 0 && wy >= 0 && wx < whole.width && wy < whole.height;
+                    for (int c = 0; c < 4; ++c) {
+                        const int want = inside ? whole.pixels[(size_t(wy) * whole.width + size_t(wx)) * 4 + c] : 0;
+                        differing += std::abs(want - got.pixels[(size_t(y) * part.width + x) * 4 + c]) > 1;
+                    }
+                }
+            }
+            EXPECT_EQ(differing, 0);
+        }
+    }
+}
+
+// 10 000 lines once took 17 s (under the sanitizers) for a preview shrunk to 4096 pixels and as long again for a
+// thumbnail: every glyph outlined, seen or not.
+TEST(RasterizeText, ALongTextCostsThePixelsItMakesNotItsLength) {
+    REQUIRE_FONT();
+    const std::string text = long_text(10'000);
+    const TextStyle plain{TextStyle::Plain};
+    const auto started = std::chrono::steady_clock::now();
+    const TextPart box = text_box_pixels(text, 28, plain, 1.0f);
+    const float preview_scale = 4096.0f / static_cast<float>(std::max(box.width, box.height));
+    const RgbaBitmap preview = rasterize_text(text, 28, Color{0, 0, 0, 255}, plain, preview_scale);
+    RgbaBitmap background{320, 180, std::vector<uint8_t>(320 * 180 * 4, 255)};
+    const std::vector<Item> items{Item{Text{{100, 100}, text, 28, false}, Color{0, 0, 0, 255}, 2}};
+    const RgbaBitmap thumbnail = render_items(background, items, 1.0f / 6.0f);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_LT(seconds, 5.0);
+    EXPECT_EQ(preview.height, 4096u);
+    int inked = 0;  // lines this small come out grey rather than opaque
+    for (size_t i = 3; i < preview.pixels.size(); i += 4) inked += preview.pixels[i] > 0;
+    EXPECT_GT(inked, 1000);
+    int dark = 0;  // the text starts at (100, 100) / 6 and fills the thumbnail below and right of it
+    for (uint32_t y = 0; y < 180; ++y)
+        for (uint32_t x = 0; x < 320; ++x) dark += thumbnail.pixels[(size_t(y) * 320 + x) * 4] < 200;
+    EXPECT_GT(dark, 500);
+    for (uint32_t y = 0; y < 15; ++y)
+        for (uint32_t x = 0; x < 320; ++x) ASSERT_EQ(thumbnail.pixels[(size_t(y) * 320 + x) * 4], 255) << x << "," << y;
 }
 
 }  // namespace

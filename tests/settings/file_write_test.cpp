@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "settings/ui_lang.h"
 #include "temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -92,4 +94,40 @@ TEST(CreateFolders, MakesEveryParentAndFailsOverAFile) {
     const std::error_code error = create_folders(folder / "file" / "sub");
     EXPECT_TRUE(error);
     EXPECT_FALSE(file_error_text(error).empty());
+}
+
+TEST(FileErrorText, CommonCausesInTheInterfaceLanguage) {
+    // The codes as the system reports them, in its own category.
+#ifdef _WIN32
+    constexpr int NOT_FOUND = 2, DENIED = 5, DISK_FULL = 112;  // ERROR_FILE_NOT_FOUND, _ACCESS_DENIED, _DISK_FULL
+#else
+    constexpr int NOT_FOUND = ENOENT, DENIED = EACCES, DISK_FULL = ENOSPC;
+#endif
+    struct Case {
+        int code;
+        FileFault fault;
+        const char* german;
+        const char* english;
+    };
+    const Case cases[] = {
+        {NOT_FOUND, FileFault::NotFound, "Die Datei oder der Ordner wurde nicht gefunden.",
+         "The file or folder was not found."},
+        {DENIED, FileFault::AccessDenied, "Zugriff verweigert.", "Access is denied."},
+        {DISK_FULL, FileFault::DiskFull, "Auf dem Datenträger ist nicht genug Platz.",
+         "There is not enough space on the disk."},
+    };
+    const uint8_t saved = UI_LANG.load();
+    for (const Case& c : cases) {
+        const std::error_code error(c.code, std::system_category());
+        EXPECT_EQ(file_fault(error), c.fault) << c.english;
+        UI_LANG = 0;
+        EXPECT_EQ(file_error_text(error), c.german);
+        UI_LANG = 1;
+        EXPECT_EQ(file_error_text(error), c.english);
+    }
+    // Any other cause is the system's own text.
+    const std::error_code other = std::make_error_code(std::errc::invalid_argument);
+    EXPECT_EQ(file_fault(other), FileFault::Other);
+    EXPECT_EQ(file_error_text(other), other.message());
+    UI_LANG = saved;
 }

@@ -128,3 +128,27 @@ TEST(Utf, Utf8ToUtf16) {
     EXPECT_EQ(utf16_from_utf8("J\xc3\xb6rg \xf0\x9f\x98\x80"), u"J\u00f6rg \U0001F600");
     EXPECT_EQ(utf16_from_utf8("a\xff" "b"), u"a\uFFFDb");
 }
+
+namespace {
+
+TEST(JsonTokens, LimitsBoundTheTokensAndTheDepth) {
+    struct Case {
+        const char* name;
+        std::string text;
+        JsonLimits limits;
+        bool ok;
+    };
+    const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+    const Case cases[] = {
+        {"four tokens and a closing one within four", "[1,2,3]", {64, 4}, true},
+        {"the fourth token beyond three", "[1,2,3]", {64, 3}, false},
+        {"a key counts", "{\"a\":1}", {64, 2}, false},
+        {"the default depth", "[[[]]]", {2, SIZE_MAX}, false},
+        {"any depth, on a heap stack", deep, {SIZE_MAX, SIZE_MAX}, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(json_tokens(c.text, JsonHugeNumbers::Refuse, c.limits).has_value(), c.ok) << c.name;
+    }
+}
+
+}  // namespace

@@ -271,6 +271,16 @@ TEST_F(VideoRecording, CountdownShowsEverySecond) {
     EXPECT_TRUE(system.recorder_started);
 }
 
+TEST_F(VideoRecording, ACountdownBeyondTheLimitWaitsTheLimitTheSettingsPageShows) {
+    system.at(10'500, request_stop_recording);
+    std::vector<uint32_t> shown;
+    system.at(10, [&] { shown.push_back(system.model->seconds_left); });
+    system.at(9010, [&] { shown.push_back(system.model->seconds_left); });
+    system.run(30);  // a hand-edited settings file
+    EXPECT_EQ(shown, (std::vector<uint32_t>{10, 1}));
+    EXPECT_TRUE(system.recorder_started) << "recording after ten seconds, not thirty";
+}
+
 TEST_F(VideoRecording, AnExceptionStopsAndJoinsTheRecorderFirst) {
     system.at(2000, [&] { system.throw_in_wait = [] { throw std::runtime_error("out of memory"); }; });
     EXPECT_THROW(system.run(0), std::runtime_error);

@@ -34,14 +34,23 @@ TEST(SaveDialogModel, StartsInGivenFolderElsePictures) {
     EXPECT_EQ(dialog_start_folder(fs::path(), "/pictures"), fs::path());
 }
 
-TEST(SaveDialogModel, NameWithoutExtensionBecomesPng) {
-    const std::pair<fs::path, fs::path> cases[] = {
-        {"/d/Bericht", "/d/Bericht.png"},
-        {"/d/Bild.JPG", "/d/Bild.JPG"},
-        {"/d/Bericht 2.0", "/d/Bericht 2.0"},  // extension "0": saving it fails with the format error
-        {"/d/.png", "/d/.png.png"},            // a leading dot starts no extension
-        {"/d/a.b.png", "/d/a.b.png"},
-        {"/my.dir/Bericht", "/my.dir/Bericht.png"},  // only the last component counts
+TEST(SaveDialogModel, NameWithoutExtensionTakesTheChosenTypes) {
+    struct Case {
+        fs::path chosen;
+        size_t type;  // index into SAVE_FILTERS
+        fs::path saved;
     };
-    for (const auto& [chosen, saved] : cases) EXPECT_EQ(with_default_extension(chosen), saved) << chosen;
+    const Case cases[] = {
+        {"/d/Bericht", 0, "/d/Bericht.png"},
+        {"/d/Bericht", 1, "/d/Bericht.jpg"},  // JPEG: its first extension
+        {"/d/Bericht", 2, "/d/Bericht.bmp"},
+        {"/d/Bericht", 3, "/d/Bericht.webp"},
+        {"/d/Bericht", 9, "/d/Bericht.png"},      // a type the dialog should not have
+        {"/d/Bild.JPG", 3, "/d/Bild.JPG"},        // a typed extension decides the format
+        {"/d/Bericht 2.0", 1, "/d/Bericht 2.0"},  // extension "0": saving it fails with the format error
+        {"/d/.png", 0, "/d/.png.png"},            // a leading dot starts no extension
+        {"/d/a.b.png", 1, "/d/a.b.png"},
+        {"/my.dir/Bericht", 2, "/my.dir/Bericht.bmp"},  // only the last component counts
+    };
+    for (const Case& c : cases) EXPECT_EQ(with_default_extension(c.chosen, c.type), c.saved) << c.chosen;
 }

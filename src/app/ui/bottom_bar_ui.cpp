@@ -43,7 +43,7 @@ void zoom_group(Row& row, App& app) {
                                true,
                                app.fit_request,
                                tr("An Fenster anpassen (Strg+0)", "Fit to window (Ctrl+0)")}))
-        app.fit_request = true;
+        fit_to_window(app);
     row.spacing = spacing;
     row_space(row, pt(8));
 }
@@ -70,7 +70,8 @@ void bottom_bar(App& app, float left, float right, float top, float height) {
     needs.spacing = row.spacing;
     needs.status =
         app.status.empty() ? 0 : text_width(styled_text(app.status, FontFamily::Proportional, 12, MUTED_TEXT));
-    const RichLabel title = doc ? styled_text(doc->title, FontFamily::Proportional, 12.5f, TEXT_COLOR) : RichLabel{};
+    const RichLabel title =
+        doc ? styled_text(document_title(*doc), FontFamily::Proportional, 12.5f, TEXT_COLOR) : RichLabel{};
     if (doc) {
         needs.title = std::max(text_width(title), 1.0f);
         needs.size = text_width(styled_text(size_text, FontFamily::Proportional, 12, MUTED_TEXT));

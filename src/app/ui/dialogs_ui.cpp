@@ -27,7 +27,8 @@ void about_panel(const std::optional<OwnedTexture>& logo, AppContext& ctx, bool&
     centred_label_item(styled_text("Lumiwren", FontFamily::Strong, 22, TEXT_COLOR), width);
     centred_label_item(text_label(VERSION_TEXT, MUTED_TEXT), width);
     vertical_space(pt(6));
-    centred_label_item(text_label(about_tagline(), TEXT_COLOR), width);
+    // Wrapped within the fixed width: a tagline longer than it (German) must not widen the dialog.
+    centred_wrapped_item(about_tagline(), width, TEXT_COLOR);
     vertical_space(pt(10));
     const float button = pt(80);
     Row row = begin_flow_row(pt(30), false, width);

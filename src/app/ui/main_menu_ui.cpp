@@ -72,7 +72,7 @@ void main_menu_popup(App& app, AppContext& ctx, bool button_clicked) {
         ImGui::PopFont();
         // An open menu is what Escape closes before anything behind it (a selection, a drag) hears of it.
         if (chosen || take_key_press(ctx, VK_ESC)) ImGui::CloseCurrentPopup();
-        ImGui::EndPopup();
+        end_anchored_popup();
     }
     if (chosen) run_menu_action(app, ctx, *chosen);
 }

@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "app/canvas_crop.h"
 #include "app/commands.h"
 #include "app/documents.h"
 #include "app/undo.h"
@@ -203,6 +204,11 @@ size_t nearest_blur_step(const std::array<float, 5>& steps, float strength) {
 
 std::string crop_size_label(const App& app) {
     float w = 0, h = 0;
+    if (app.crop_frame && app.document && app.document->image) {
+        const auto [kept_w, kept_h] =
+            crop_result_size(*app.crop_frame, app.document->image->width, app.document->image->height);
+        return fill_template("{} × {} px", {std::to_string(kept_w), std::to_string(kept_h)});
+    }
     if (app.crop_frame) {
         w = std::abs(app.crop_frame->max_x - app.crop_frame->min_x);
         h = std::abs(app.crop_frame->max_y - app.crop_frame->min_y);

@@ -19,6 +19,23 @@ void centred_label_item(const RichLabel& label, float column_width) {
     draw_label(ImGui::GetWindowDrawList(), runs, x, start.y + size.y * 0.5f);
 }
 
+void centred_wrapped_item(std::string_view text, float column_width, ImU32 color) {
+    ImFont* font = ui_font(FontFamily::Proportional, LABEL_PT);
+    if (!font) font = ImGui::GetFont();
+    // Measured as text_label lays it out: in the font's baked size.
+    const char* at = text.data();
+    const char* const end = text.data() + text.size();
+    while (at < end) {
+        const char* stop = font->CalcWordWrapPositionA(1.0f, at, end, column_width);
+        if (stop == at) stop = at + 1;  // a word longer than the column still moves on
+        std::string_view line(at, static_cast<size_t>(stop - at));
+        while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+        centred_label_item(text_label(line, color), column_width);
+        at = stop;
+        while (at < end && (*at == ' ' || *at == '\n')) ++at;
+    }
+}
+
 void wrapped_text_item(std::string_view text, float wrap_width, ImU32 color) {
     ImGui::PushStyleColor(ImGuiCol_Text, color);
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + wrap_width);

@@ -14,6 +14,8 @@
 RichLabel styled_text(std::string_view text, FontFamily family, float size_pt, ImU32 color);
 // The label as an item of the vertical flow, centred in a column of the given width.
 void centred_label_item(const RichLabel& label, float column_width);
+// A text in the body font over as many lines as the column's width needs, each line centred in it.
+void centred_wrapped_item(std::string_view text, float column_width, ImU32 color);
 // One text over several lines, wrapped at the width.
 void wrapped_text_item(std::string_view text, float wrap_width, ImU32 color);
 // Vertical space of the given height, without the item spacing a Dummy would add.

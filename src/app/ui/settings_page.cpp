@@ -26,6 +26,7 @@ std::string key_box_text(const App& app, uint8_t slot) {
 
 void arm_hotkey_recording(App& app, AppContext& ctx, uint8_t slot) {
     app.recording_hotkey = slot;
+    app.hotkey_notice.clear();
     if (ctx.host.set_hook_mode) ctx.host.set_hook_mode(static_cast<uint8_t>(HookMode::RecordHotkey));
 }
 

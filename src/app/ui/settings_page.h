@@ -10,7 +10,7 @@
 #include "app/app.h"
 
 inline constexpr float SETTINGS_PAGE_WIDTH_PT = 520;
-inline constexpr uint32_t COUNTDOWN_MIN = 0, COUNTDOWN_MAX = 10;
+inline constexpr uint32_t COUNTDOWN_MIN = 0, COUNTDOWN_MAX = VIDEO_COUNTDOWN_MAX_S;
 inline constexpr uint64_t HISTORY_MAX_MIN = 5, HISTORY_MAX_MAX = 500;
 
 struct HotkeySlot {

@@ -193,6 +193,7 @@ void settings_page_ui(App& app, AppContext& ctx, bool& close) {
     vertical_space(pt(10));
     section_title(tr("Tastenkürzel", "Shortcuts"));
     for (uint8_t slot = 0; slot < 3; ++slot) hotkey_row(app, ctx, slot);
+    if (!app.hotkey_notice.empty()) wrapped_text_item(app.hotkey_notice, pt(SETTINGS_PAGE_WIDTH_PT), ACCENT);
 
     bool snipping = app.print_key_snipping;
     const std::string snipping_label(

@@ -36,6 +36,7 @@ StepLayout step_layout(uint8_t step) {
         .tool_labels = step == 0,
         .wide_options = step < 2 || step >= 4,
         .options_popup = step >= 4,
+        .screenshot_button = step < 5,
     };
 }
 
@@ -59,7 +60,7 @@ void tools_and_options_ui(Row& row, bool enabled, App& app, AppContext& ctx, boo
             // Tell the popup how much room the hand-placed row took.
             ImGui::SetCursorScreenPos(origin);
             ImGui::Dummy(ImVec2(row_width(popup_row), popup_row.height));
-            ImGui::EndPopup();
+            end_anchored_popup();
         }
     }
     ImGui::EndDisabled();

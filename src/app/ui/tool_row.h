@@ -6,7 +6,9 @@
 #include "app/app.h"
 #include "app/ui/widgets.h"
 
-inline constexpr uint8_t LAYOUT_STEP_COUNT = 5;
+// The last step leaves out the Screenshot button too (the menu and the hotkey still start one): with an item
+// selected the toolbar grows, and at the window's minimum width the "Colour and size" button would be cut off.
+inline constexpr uint8_t LAYOUT_STEP_COUNT = 6;
 
 // What a layout step of the top bar shows (0 is the widest).
 struct StepLayout {
@@ -15,6 +17,7 @@ struct StepLayout {
     bool tool_labels = false;
     bool wide_options = false;  // the slider rows include their slider
     bool options_popup = false;
+    bool screenshot_button = true;
 };
 StepLayout step_layout(uint8_t step);
 

@@ -70,9 +70,11 @@ void top_bar_ui(Row& row, App& app, AppContext& ctx, uint8_t step) {
     const Settings& settings = app.settings;
 
     main_menu_button(row, app, ctx);
-    row_space(row, pt(2));
-    if (accent_button(row, "screenshot", "\uE722", label("Screenshot"), {32, 30}, capture_tooltip(0, settings)))
-        start_capture(app, ctx, TrayCommand::Screenshot);
+    if (layout.screenshot_button) {
+        row_space(row, pt(2));
+        if (accent_button(row, "screenshot", "\uE722", label("Screenshot"), {32, 30}, capture_tooltip(0, settings)))
+            start_capture(app, ctx, TrayCommand::Screenshot);
+    }
     if (layout.capture_extras) {
         if (plain_button(row, "scrolling", "\uE8CB", label("Scrolling"), true, capture_tooltip(1, settings)))
             start_capture(app, ctx, TrayCommand::Scrolling);

@@ -15,7 +15,22 @@ const WelcomeButton WELCOME_BUTTONS[4] = {
 
 float welcome_top_space(float panel_height_pt) { return std::max(0.16f * panel_height_pt, 24.0f); }
 
-float welcome_row_indent(float row_width_pt) { return std::max(0.0f, (row_width_pt - WELCOME_ROW_WIDTH_PT) / 2); }
+namespace {
+
+float buttons_width(size_t buttons) {
+    return static_cast<float>(buttons) * WELCOME_BUTTON_PT + static_cast<float>(buttons - 1) * WELCOME_BUTTON_GAP_PT;
+}
+
+}  // namespace
+
+size_t welcome_buttons_per_row(float row_width_pt) {
+    if (row_width_pt >= buttons_width(4)) return 4;
+    return row_width_pt >= buttons_width(2) ? 2 : 1;
+}
+
+float welcome_row_indent(float row_width_pt, size_t buttons) {
+    return std::max(0.0f, (row_width_pt - buttons_width(std::max<size_t>(buttons, 1))) / 2);
+}
 
 std::string welcome_shortcut_line(const Settings& settings) {
     const std::pair<const Hotkey&, std::string_view> groups[] = {

@@ -17,27 +17,31 @@
 namespace {
 
 void welcome_buttons_ui(App& app, AppContext& ctx, float row_width) {
-    Row row = begin_flow_row(pt(46), false, row_width);
-    row_space(row, pt(welcome_row_indent(row_width)));
+    const size_t per_row = welcome_buttons_per_row(row_width);
     std::optional<size_t> clicked;
-    for (size_t i = 0; i < 4; ++i) {
-        const WelcomeButton& button = WELCOME_BUTTONS[i];
-        const std::string id = "welcome-" + std::to_string(i);
-        const std::string_view text = tr(button.german, button.english);
-        if (i > 0) row_space(row, pt(6));
-        if (button.accent) {
-            if (accent_button(row, id.c_str(), button.icon, text, {200, 46}, {})) clicked = i;
-            continue;
+    for (size_t first = 0; first < 4; first += per_row) {
+        if (first > 0) vertical_space(pt(6));
+        Row row = begin_flow_row(pt(46), false, row_width);
+        row_space(row, pt(welcome_row_indent(row_width, per_row)));
+        for (size_t i = first; i < std::min<size_t>(first + per_row, 4); ++i) {
+            const WelcomeButton& button = WELCOME_BUTTONS[i];
+            const std::string id = "welcome-" + std::to_string(i);
+            const std::string_view text = tr(button.german, button.english);
+            if (i > first) row_space(row, pt(6));
+            if (button.accent) {
+                if (accent_button(row, id.c_str(), button.icon, text, {200, 46}, {})) clicked = i;
+                continue;
+            }
+            ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
+            ImGui::PushStyleColor(ImGuiCol_Border, BORDER_COLOR);
+            if (rich_button(row, id.c_str(), icon_label(button.icon, text, TEXT_COLOR),
+                            ButtonLook{WHITE, {200, 46}, true, false, {}}))
+                clicked = i;
+            ImGui::PopStyleColor();
+            ImGui::PopStyleVar();
         }
-        ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
-        ImGui::PushStyleColor(ImGuiCol_Border, BORDER_COLOR);
-        if (rich_button(row, id.c_str(), icon_label(button.icon, text, TEXT_COLOR),
-                        ButtonLook{WHITE, {200, 46}, true, false, {}}))
-            clicked = i;
-        ImGui::PopStyleColor();
-        ImGui::PopStyleVar();
+        end_flow_row(row, row_width);
     }
-    end_flow_row(row, row_width);
     if (!clicked) return;
     switch (*clicked) {
         case 0: start_capture(app, ctx, TrayCommand::Screenshot); break;

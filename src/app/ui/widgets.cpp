@@ -312,6 +312,20 @@ void item_tooltip(std::string_view text) {
         ImGui::SetTooltip("%.*s", static_cast<int>(text.size()), text.data());
 }
 
+namespace {
+
+// Where the size of an anchored popup is kept: its window's own storage would be gone while it is closed.
+ImGuiID popup_size_key(ImGuiID popup) { return popup + 3; }
+
+}  // namespace
+
+ImVec2 place_inside(ImVec2 wanted, ImVec2 size, ImVec2 area_min, ImVec2 area_max) {
+    // A popup larger than the area keeps its top-left corner inside, where its content starts.
+    const float x = std::max(area_min.x, std::min(wanted.x, area_max.x - size.x));
+    const float y = std::max(area_min.y, std::min(wanted.y, area_max.y - size.y));
+    return ImVec2(x, y);
+}
+
 bool begin_anchored_popup(const char* popup_id, bool clicked) {
     const ImGuiID id = ImGui::GetID(popup_id);
     ImGuiStorage* storage = ImGui::GetStateStorage();
@@ -322,16 +336,33 @@ bool begin_anchored_popup(const char* popup_id, bool clicked) {
         if (!storage->GetBool(swallow_key) && !ImGui::IsPopupOpen(id, 0)) ImGui::OpenPopupEx(id);
         storage->SetBool(swallow_key, false);
     }
-    // Under the button, moved left as far as its width of the last frame needs to stay inside the window.
-    const ImGuiID width_key = id + 3;
+    // Under the button, moved left and up as far as the size its content needed last frame asks. ImGui shows an
+    // auto-sized popup only from its second frame, so that size is already known when it is first seen.
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    float x = ImGui::GetItemRectMin().x;
-    if (const float width = storage->GetFloat(width_key, 0); width > 0)
-        x = std::max(viewport->Pos.x, std::min(x, viewport->Pos.x + viewport->Size.x - width));
-    ImGui::SetNextWindowPos(ImVec2(x, ImGui::GetItemRectMax().y));
+    const ImVec2 wanted(ImGui::GetItemRectMin().x, ImGui::GetItemRectMax().y);
+    const ImGuiID size_key = popup_size_key(id);
+    const ImVec2 size(storage->GetFloat(size_key, 0), storage->GetFloat(size_key + 1, 0));
+    const ImVec2 area_max(viewport->Pos.x + viewport->Size.x, viewport->Pos.y + viewport->Size.y);
+    ImGui::SetNextWindowPos(place_inside(wanted, size, viewport->Pos, area_max));
     const bool open = ImGui::BeginPopupEx(id, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
                                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove);
     storage->SetBool(open_key, open);
-    if (open) storage->SetFloat(width_key, ImGui::GetWindowWidth());
     return open;
+}
+
+void end_anchored_popup() {
+    ImGuiWindow* popup = ImGui::GetCurrentWindow();
+    const ImGuiStyle& style = ImGui::GetStyle();
+    // The size ImGui's auto-fit gives the popup next frame: its content as laid out now, the padding around it.
+    const ImVec2 content(std::max(popup->DC.CursorMaxPos.x, popup->DC.IdealMaxPos.x) - popup->DC.CursorStartPos.x,
+                         std::max(popup->DC.CursorMaxPos.y, popup->DC.IdealMaxPos.y) - popup->DC.CursorStartPos.y);
+    const ImVec2 size(std::max(std::ceil(content.x) + 2 * popup->WindowPadding.x, style.WindowMinSize.x),
+                      std::max(std::ceil(content.y) + 2 * popup->WindowPadding.y, style.WindowMinSize.y));
+    // Kept by the window that opened the popup, where begin_anchored_popup looks for it.
+    ImGuiWindow* owner = popup->ParentWindow;
+    const ImGuiID size_key = popup_size_key(popup->PopupId);
+    ImGui::EndPopup();
+    if (!owner) return;
+    owner->StateStorage.SetFloat(size_key, size.x);
+    owner->StateStorage.SetFloat(size_key + 1, size.y);
 }

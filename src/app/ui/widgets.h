@@ -124,5 +124,9 @@ void item_tooltip(std::string_view text);
 
 // A drop-down anchored under its button: a click on the button toggles it. The mouse-down outside closes the popup
 // and its release would click the button again: a press while it was open is swallowed.
-// Call right after the button with its click; true while the popup is open (then call ImGui::EndPopup).
+// Call right after the button with its click; true while the popup is open (then call end_anchored_popup). The
+// popup opens inside the window: moved left and up as far as its size asks.
 bool begin_anchored_popup(const char* popup_id, bool clicked);
+void end_anchored_popup();
+// The top-left corner nearest to wanted at which a box of this size lies inside the area.
+ImVec2 place_inside(ImVec2 wanted, ImVec2 size, ImVec2 area_min, ImVec2 area_max);

@@ -13,6 +13,7 @@
 #include "app/colors.h"
 #include "app/document_rules.h"
 #include "app/documents.h"
+#include "app/fonts.h"
 #include "app/shortcuts.h"
 #include "app/window.h"
 #include "app/ui/bottom_bar.h"
@@ -56,6 +57,17 @@ float panel(const char* id, ImVec2 pos, ImVec2 size, Margins margins, ImU32 fill
     return needed;
 }
 
+// The thin line along the lower edge of the current panel, over its margin, that sets it off from what lies below.
+void separator_along_bottom() {
+    const ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const ImVec2 min(window->Pos.x, window->Pos.y + window->Size.y - 1.0f);
+    const ImVec2 max(window->Pos.x + window->Size.x, window->Pos.y + window->Size.y);
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    draw->PushClipRect(window->Pos, max, false);
+    draw->AddRectFilled(min, max, ImGui::GetColorU32(ImGuiCol_Separator));
+    draw->PopClipRect();
+}
+
 // The height a content-sized panel needed in the last frame, kept in the main window's widget memory.
 float remembered_height(const char* key) {
     return std::max(ImGui::GetStateStorage()->GetFloat(ImGui::GetID(key), 0.0f), BAR_MIN_HEIGHT);
@@ -76,12 +88,15 @@ void panels(App& app, AppContext& ctx) {
     const float width = viewport->Size.x, height = viewport->Size.y;
     const float top = remembered_height("top-height");
     const float bottom = remembered_height("bottom-height");
-    const float strip = app.settings.hide_recent ? 0.0f : STRIP_HEIGHT;
 
-    remember_height("top-height", panel("##top", ImVec2(0, 0), ImVec2(width, top), {10, 7}, BAR_FILL,
-                                        [&] { top_panel_content(app, ctx); }));
+    remember_height("top-height", panel("##top", ImVec2(0, 0), ImVec2(width, top), {10, 7}, BAR_FILL, [&] {
+                        top_panel_content(app, ctx);
+                        separator_along_bottom();
+                    }));
     remember_height("bottom-height", panel("##bottom", ImVec2(0, height - bottom), ImVec2(width, bottom), {10, 3},
                                            BAR_FILL, [&] { bottom_panel_ui(app, ctx); }));
+    // After the bottom bar, whose toggle may just have flipped it: the strip and the centre follow in this frame.
+    const float strip = app.settings.hide_recent ? 0.0f : STRIP_HEIGHT;
     if (!app.settings.hide_recent)
         (void)panel("##strip", ImVec2(0, height - bottom - strip), ImVec2(width, strip), {10, 8}, STRIP_FILL,
                     [&] { history_strip_ui(app, ctx); });
@@ -120,7 +135,17 @@ void modal_layer(int index, bool on_top, AppContext& ctx, const std::function<vo
                  ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                      ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
                      ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoNav);
-    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+    ImGuiWindow* dialog = ImGui::GetCurrentWindow();
+    ImGui::BringWindowToDisplayFront(dialog);
+    // An auto-sized dialog takes the size its content had in the frame before: one more frame at once whenever
+    // that changed, so it never waits for the pointer to move to reach its size.
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    const ImGuiID width_key = dialog->ID + 1, height_key = dialog->ID + 2;
+    if (storage->GetFloat(width_key) != dialog->SizeFull.x || storage->GetFloat(height_key) != dialog->SizeFull.y) {
+        storage->SetFloat(width_key, dialog->SizeFull.x);
+        storage->SetFloat(height_key, dialog->SizeFull.y);
+        ctx.repaint();
+    }
     // Only the top dialog takes keys; the ones below it see none.
     std::vector<uint32_t> hidden_keys;
     if (!on_top) std::swap(hidden_keys, ctx.input.key_presses);
@@ -145,6 +170,7 @@ void dialogs(App& app, AppContext& ctx) {
                 app.recording_hotkey.reset();
             }
             app.settings_open = false;
+            app.hotkey_notice.clear();
         }
     }
     if (app.error_message) {
@@ -180,6 +206,8 @@ void App::ui(AppContext& ctx) {
     panels(*this, ctx);
     dialogs(*this, ctx);
     keyboard_shortcuts(*this, ctx);
+    // A size drawn in its nearest stand-in this frame is baked before the next one: have that frame now.
+    if (ui_fonts_need_rebuild(PIXELS_PER_POINT)) ctx.repaint();
 }
 
 namespace {

@@ -125,10 +125,14 @@ TEST(CropLabel, FrameThenImageThenNothing) {
     EXPECT_EQ(crop_size_label(app), "0 × 0 px");
     app.document = test_document({}, 1920, 1080);
     EXPECT_EQ(crop_size_label(app), "1920 × 1080 px");
+    // The label gives what the crop keeps: the corners rounded (10 and 111) and clamped into the image.
     app.crop_frame = FRect{10.4f, 20, 110.6f, 70.2f};
-    EXPECT_EQ(crop_size_label(app), "100 × 50 px");
+    EXPECT_EQ(crop_size_label(app), "101 × 50 px");
     app.crop_frame = FRect{110.6f, 70.2f, 10.4f, 20};
-    EXPECT_EQ(crop_size_label(app), "100 × 50 px");
+    EXPECT_EQ(crop_size_label(app), "101 × 50 px");
+    app.crop_frame = FRect{-73, 100, 427, 400};
+    EXPECT_EQ(crop_size_label(app), "427 × 300 px");
+    app.document.reset();
     app.crop_frame = FRect{};
     EXPECT_EQ(crop_size_label(app), "0 × 0 px");
 }

@@ -81,10 +81,18 @@ TEST(TopPanel, StepChoiceFromStoredWidths) {
         {"step 1 unknown", {{key(0, pen), 900}}, 899, 1},
         {"step 1 fits", {{key(0, pen), 900}, {key(1, pen), 700}}, 800, 1},
         {"all too wide", {{key(0, pen), 900}, {key(1, pen), 700}, {key(2, pen), 600}, {key(3, pen), 500}}, 100, 4},
-        {"step 4 even when too wide",
-         {{key(0, pen), 9}, {key(1, pen), 9}, {key(2, pen), 9}, {key(3, pen), 9}, {key(4, pen), 9}},
-         0,
+        {"step 4 fits",
+         {{key(0, pen), 9}, {key(1, pen), 9}, {key(2, pen), 9}, {key(3, pen), 9}, {key(4, pen), 5}},
+         5,
          4},
+        {"step 4 too wide: the last step",
+         {{key(0, pen), 9}, {key(1, pen), 9}, {key(2, pen), 9}, {key(3, pen), 9}, {key(4, pen), 9}},
+         5,
+         5},
+        {"the last step even when too wide",
+         {{key(0, pen), 9}, {key(1, pen), 9}, {key(2, pen), 9}, {key(3, pen), 9}, {key(4, pen), 9}, {key(5, pen), 9}},
+         0,
+         5},
         {"other tools' widths do not count", {{key(0, Tool::Text), 900}}, 100, 0},
         {"zero available skips every stored width above 0", {{key(0, pen), 1}, {key(1, pen), 0}}, 0, 1},
     };
@@ -108,7 +116,7 @@ TEST(TopPanel, StepTable) {
     } cases[] = {
         {0, {true, true, true, true, false}},    {1, {false, true, false, true, false}},
         {2, {false, true, false, false, false}}, {3, {false, false, false, false, false}},
-        {4, {false, false, false, true, true}},
+        {4, {false, false, false, true, true}},  {5, {false, false, false, true, true, false}},
     };
     for (const Case& c : cases) {
         const StepLayout l = step_layout(c.step);
@@ -117,6 +125,7 @@ TEST(TopPanel, StepTable) {
         EXPECT_EQ(l.tool_labels, c.layout.tool_labels) << int(c.step);
         EXPECT_EQ(l.wide_options, c.layout.wide_options) << int(c.step);
         EXPECT_EQ(l.options_popup, c.layout.options_popup) << int(c.step);
+        EXPECT_EQ(l.screenshot_button, c.layout.screenshot_button) << int(c.step);
     }
 }
 

@@ -11,6 +11,16 @@ TEST(Welcome, TopSpaceAndRowIndentFollowThePanel) {
     for (const auto& [height, space] : top) EXPECT_FLOAT_EQ(welcome_top_space(height), space) << height;
     const std::pair<float, float> indent[] = {{1180, 172}, {836, 0}, {500, 0}, {838, 1}};
     for (const auto& [width, space] : indent) EXPECT_FLOAT_EQ(welcome_row_indent(width), space) << width;
+    // Narrower than four buttons: two rows of two (412 pt), centred; narrower still one a row.
+    const struct {
+        float width;
+        size_t per_row;
+        float indent;
+    } rows[] = {{836, 4, 0}, {835, 2, 211.5f}, {720, 2, 154}, {412, 2, 0}, {411, 1, 105.5f}, {100, 1, 0}};
+    for (const auto& r : rows) {
+        EXPECT_EQ(welcome_buttons_per_row(r.width), r.per_row) << r.width;
+        EXPECT_FLOAT_EQ(welcome_row_indent(r.width, r.per_row), r.indent) << r.width;
+    }
 }
 
 TEST(Welcome, ShortcutLineInBothLanguages) {
