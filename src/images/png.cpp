@@ -3,6 +3,10 @@
 #include <spng.h>
 #include <zlib.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -21,6 +25,12 @@
 #include "base/ui_lang.h"
 
 namespace {
+// The pixels to encode, owned by the caller.
+struct RgbaPixels {
+    uint32_t width = 0, height = 0;
+    const uint8_t* pixels = nullptr;
+};
+
 struct SpngDeleter {
     void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
 };
@@ -121,10 +131,52 @@ bool is_noise(const uint8_t* data, size_t row_bytes, uint32_t rows) {
     return bits > NOISE_BITS_PER_BYTE * static_cast<double>(sampled);
 }
 
+// zlib's Adler-32 goes a byte at a time and took a twentieth of the encoder's time on one core. Sixteen bytes at a
+// time: each block's plain sum by _mm_sad_epu8, its sum weighted by position by _mm_madd_epi16, and the sum of
+// the running plain sums, which carries the weight of the bytes before each block.
+uint32_t adler32_of(const uint8_t* data, size_t length) {
+    constexpr uint32_t BASE = 65521;
+    uint64_t s1 = 1, s2 = 0;
+#if defined(__SSE2__)
+    // Blocks this small keep every 32-bit lane below 2^31 before the sums are reduced.
+    constexpr size_t BLOCKS_PER_ROUND = 346;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low_weights = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+    const __m128i high_weights = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+    while (length >= 16) {
+        const size_t blocks = std::min(length / 16, BLOCKS_PER_ROUND);
+        __m128i sums = zero, running = zero, weighted = zero;
+        for (size_t k = 0; k < blocks; ++k, data += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
+            running = _mm_add_epi64(running, sums);
+            sums = _mm_add_epi64(sums, _mm_sad_epu8(bytes, zero));
+            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(bytes, zero), low_weights));
+            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(bytes, zero), high_weights));
+        }
+        alignas(16) uint64_t sum_lanes[2], running_lanes[2];
+        alignas(16) uint32_t weighted_lanes[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(sum_lanes), sums);
+        _mm_store_si128(reinterpret_cast<__m128i*>(running_lanes), running);
+        _mm_store_si128(reinterpret_cast<__m128i*>(weighted_lanes), weighted);
+        s2 += 16 * blocks * s1 + 16 * (running_lanes[0] + running_lanes[1]) + weighted_lanes[0] + weighted_lanes[1] +
+              weighted_lanes[2] + weighted_lanes[3];
+        s1 += sum_lanes[0] + sum_lanes[1];
+        s1 %= BASE, s2 %= BASE;
+        length -= 16 * blocks;
+    }
+#endif
+    for (size_t i = 0; i < length; ++i) {
+        s1 += data[i], s2 += s1;
+        if ((i & 4095) == 4095) s1 %= BASE, s2 %= BASE;
+    }
+    s1 %= BASE, s2 %= BASE;
+    return static_cast<uint32_t>(s2 << 16 | s1);
+}
+
 enum class StripOutcome { Done, NotOpaque, OutOfMemory };
 
 // channels is 3 (the image is written as RGB, which holds only while every alpha is 255) or 4.
-StripOutcome encode_strip(const RgbaBitmap& image, size_t channels, Strip& strip, bool last,
+StripOutcome encode_strip(const RgbaPixels& image, size_t channels, Strip& strip, bool last,
                           StripEncoder& encoder) try {
     const size_t stride = size_t{image.width} * channels, row_bytes = stride + 1;
     // The rows whose filtered bytes make up the dictionary are filtered here again: a few rows per strip, cheaper
@@ -138,7 +190,7 @@ StripOutcome encode_strip(const RgbaBitmap& image, size_t channels, Strip& strip
     // so that the row above is still there when it is the previous one.
     bool opaque = true;
     const auto written_row = [&](uint32_t y) -> const uint8_t* {
-        const uint8_t* rgba = image.pixels.data() + size_t{y} * image.width * 4;
+        const uint8_t* rgba = image.pixels + size_t{y} * image.width * 4;
         if (channels == 4) return rgba;
         uint8_t* rgb = encoder.packed[y & 1].data();
         opaque &= pack_opaque_rgb(rgba, image.width, rgb);
@@ -193,7 +245,7 @@ StripOutcome encode_strip(const RgbaBitmap& image, size_t channels, Strip& strip
     put_big_endian(&chunk[0], static_cast<uint32_t>(written - 8));
     std::memcpy(&chunk[4], "IDAT", 4);
     put_big_endian(&chunk[written], static_cast<uint32_t>(crc32_z(0, &chunk[4], written - 4)));
-    strip.adler = adler32_z(adler32(0, nullptr, 0), data, data_bytes);
+    strip.adler = adler32_of(data, data_bytes);
     return StripOutcome::Done;
 } catch (const std::bad_alloc&) {
     return StripOutcome::OutOfMemory;
@@ -201,7 +253,7 @@ StripOutcome encode_strip(const RgbaBitmap& image, size_t channels, Strip& strip
 
 // Cuts the image into strips of about STRIP_BYTES raw bytes and deflates them on several threads. Stops at the
 // first strip that finds a pixel which is not opaque while writing RGB.
-StripOutcome encode_strips(const RgbaBitmap& image, size_t channels, std::vector<Strip>& strips) try {
+StripOutcome encode_strips(const RgbaPixels& image, size_t channels, std::vector<Strip>& strips) try {
     const size_t row_bytes = size_t{image.width} * channels + 1;
     const uint32_t rows_per_strip = static_cast<uint32_t>(std::clamp<size_t>(STRIP_BYTES / row_bytes, 1, image.height));
     strips.assign((image.height + rows_per_strip - 1) / rows_per_strip, Strip{});
@@ -268,8 +320,12 @@ std::optional<RgbaBitmap> read_png(std::span<const uint8_t> data) {
 }
 
 Result<std::vector<uint8_t>> encode_png(const RgbaBitmap& image) {
-    assert(image.pixels.size() == size_t{image.width} * image.height * 4 &&
-           "an RgbaBitmap holds width × height × 4 bytes");
+    return encode_png(image.width, image.height, image.pixels);
+}
+
+Result<std::vector<uint8_t>> encode_png(uint32_t width, uint32_t height, std::span<const uint8_t> rgba) {
+    assert(rgba.size() == size_t{width} * height * 4 && "RGBA pixels are width × height × 4 bytes");
+    const RgbaPixels image{width, height, rgba.data()};
     using R = Result<std::vector<uint8_t>>;
     if (image.width == 0 || image.height == 0)
         return R::failure(std::string(tr("Ein Bild ohne Pixel lässt sich nicht als PNG schreiben.",
@@ -317,7 +373,11 @@ Result<std::vector<uint8_t>> encode_png(const RgbaBitmap& image) {
 }
 
 Result<> write_png(const std::filesystem::path& path, const RgbaBitmap& image) {
-    Result<std::vector<uint8_t>> png = encode_png(image);
+    return write_png(path, image.width, image.height, image.pixels);
+}
+
+Result<> write_png(const std::filesystem::path& path, uint32_t width, uint32_t height, std::span<const uint8_t> rgba) {
+    Result<std::vector<uint8_t>> png = encode_png(width, height, rgba);
     if (!png.ok()) return Result<>::failure(std::move(png.error));
     FileReplaceError written = replace_file(path, *png.value);
     if (!written.ok()) return Result<>::failure(std::move(written.text));
