@@ -53,22 +53,6 @@ bool is_taken_on_disk(const fs::path& path) {
     return !error && fs::exists(status);
 }
 
-// A file name as UTF-8, with U+FFFD for what has no UTF-8 form (bytes that are not UTF-8, unpaired surrogates).
-template <class Native>
-std::string lossy_utf8_from_native(const Native& native) {
-    if constexpr (std::is_same_v<typename Native::value_type, wchar_t>) {
-        static_assert(sizeof(typename Native::value_type) == 2, "wide paths are UTF-16 where they are used");
-        return utf8_from_utf16_lossy(std::u16string(native.begin(), native.end()));
-    } else {
-        return utf8_from_utf16_lossy(utf16_from_utf8(native));
-    }
-}
-
-std::string lossy_utf8_from_path(const fs::path& name) {
-    if (std::optional<std::string> utf8 = utf8_from_path(name)) return *utf8;
-    return lossy_utf8_from_native(name.native());
-}
-
 bool is_ascii(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
@@ -184,7 +168,7 @@ std::vector<HistoryId> list_history_ids_from(const NextFolderEntry& next) {
     std::vector<HistoryId> ids;
     for (std::optional<fs::path> entry; next(entry);) {
         if (!entry) continue;  // this entry alone could not be read
-        const std::string name = lossy_utf8_from_path(entry->filename());
+        const std::string name = utf8_from_path_lossy(entry->filename());
         // On Windows "COM1.png" opens the serial port, and reading it blocks for good.
         if (is_device_name(name)) continue;
         if (std::optional<HistoryId> id = is_history_png_name(name)) ids.push_back(std::move(*id));
@@ -251,7 +235,7 @@ void prune_history(const fs::path& dir, uint64_t max_entries, std::string_view k
         const NextFolderEntry next = folder_reader(dir);
         for (std::optional<fs::path> entry; next(entry);) {
             if (!entry) continue;
-            std::optional<HistoryId> id = is_history_png_name(lossy_utf8_from_path(entry->filename()));
+            std::optional<HistoryId> id = is_history_png_name(utf8_from_path_lossy(entry->filename()));
             if (!id || !is_history_id_form(*id)) continue;
             if (!keep_id.empty() && *id == keep_id) {
                 keep_listed = true;
