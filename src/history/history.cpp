@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -55,13 +53,6 @@ bool is_taken_on_disk(const fs::path& path) {
 
 bool is_ascii(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-// A file whose name or kind makes it no picture of ours (a device, a pipe, gigabytes) is not read at all.
-std::optional<std::string> read_file(const fs::path& path) {
-    FileRead read = read_whole_file(path, MAX_PNG_FILE_BYTES);
-    if (!read.ok()) return std::nullopt;
-    return std::move(read.bytes);
 }
 
 std::span<const uint8_t> bytes_of(const std::string& bytes) {
@@ -192,7 +183,7 @@ std::optional<RgbaBitmap> load_history_image(const fs::path& dir, std::string_vi
     try {
         // A change of the entry that a crash cut short is settled before its files are read.
         recover_entry_files(dir, id);
-        std::optional<std::string> bytes = read_file(history_png_path(dir, id));
+        std::optional<std::string> bytes = whole_file_bytes(history_png_path(dir, id), MAX_PNG_FILE_BYTES);
         if (!bytes) return std::nullopt;
         return read_png(bytes_of(*bytes));
     } catch (const std::exception&) {
