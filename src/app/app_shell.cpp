@@ -36,6 +36,7 @@
 #include "winsys/open_dialog.h"
 #include "winsys/registry.h"
 #include "winsys/save_dialog.h"
+#include "winsys/wide_text.h"
 
 namespace {
 
@@ -181,8 +182,7 @@ struct AppShell final : ShellApp {
         if (shown_title == title) return;
         HWND hwnd = static_cast<HWND>(shell_window(shell));
         if (!hwnd) return;
-        const std::u16string wide = utf16_from_utf8(title);
-        if (SetWindowTextW(hwnd, reinterpret_cast<const wchar_t*>(wide.c_str()))) shown_title = std::move(title);
+        if (SetWindowTextW(hwnd, wide_from_utf8(title).c_str())) shown_title = std::move(title);
     }
 };
 

@@ -39,13 +39,6 @@ float view_origin(float min, float max, float pan, float scaled_size) {
     return round_half_away(min - pan);
 }
 
-// Native names are bytes (POSIX) or UTF-16 (Windows); only the branch for this platform's type is instantiated.
-template <class Char>
-std::string lossy_utf8(const std::basic_string<Char>& native) {
-    if constexpr (sizeof(Char) == 1) return utf8_from_utf16_lossy(utf16_from_utf8(native));
-    else return utf8_from_utf16_lossy(std::u16string(native.begin(), native.end()));
-}
-
 }  // namespace
 
 CropBounds crop_bounds(uint32_t width, uint32_t height, const FRect& frame) {
@@ -144,10 +137,7 @@ std::optional<std::filesystem::path> save_start_folder(const std::optional<std::
     return last_dir;
 }
 
-std::string path_text(const std::filesystem::path& path) {
-    if (std::optional<std::string> utf8 = utf8_from_path(path)) return *utf8;
-    return lossy_utf8(path.native());
-}
+std::string path_text(const std::filesystem::path& path) { return utf8_from_path_lossy(path); }
 
 std::string size_status(std::string_view label, uint64_t width, uint64_t height) {
     return std::string(label) + " " + std::to_string(width) + " \u00d7 " + std::to_string(height) + " px";

@@ -68,3 +68,9 @@ FileRead read_whole_file(const fs::path& path, uint64_t max_bytes) {
     }
     return read;
 }
+
+std::optional<std::string> whole_file_bytes(const fs::path& path, uint64_t max_bytes) {
+    FileRead read = read_whole_file(path, max_bytes);
+    if (!read.ok()) return std::nullopt;
+    return std::move(read.bytes);
+}

@@ -3,6 +3,7 @@
 // program expects (a device, a pipe, a file of gigabytes), and a reader must neither block nor read without end.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -23,6 +24,8 @@ struct FileRead {
 // Reads path whole when it is a regular file of at most max_bytes. A name Windows gives a device (CON, NUL, COM1,
 // LPT1, … with any extension) is never opened, on any system: opening one there opens the device.
 FileRead read_whole_file(const std::filesystem::path& path, uint64_t max_bytes);
+// The bytes when read_whole_file read them; none for every other outcome, for callers that treat all alike.
+std::optional<std::string> whole_file_bytes(const std::filesystem::path& path, uint64_t max_bytes);
 
 // Whether a file name is one that Windows takes for a device: CON, PRN, AUX, NUL, COM0-9 or LPT0-9, in any case,
 // alone or before a dot, trailing blanks ignored.

@@ -20,6 +20,8 @@ LocalTime local_time_now();
 // A path as UTF-8; none when it has no UTF-8 form (an unpaired surrogate on Windows, bytes that are not UTF-8
 // elsewhere).
 std::optional<std::string> utf8_from_path(const std::filesystem::path& path);
+// A path for messages and lists: UTF-8, with U+FFFD where the name has no UTF-8 form.
+std::string utf8_from_path_lossy(const std::filesystem::path& path);
 
 // A path from UTF-8 text, e.g. a JSON string.
 std::filesystem::path path_from_utf8(std::string_view utf8);

@@ -34,4 +34,9 @@ std::optional<std::string> utf8_from_path(const std::filesystem::path& path) {
     return path.native();
 }
 
+std::string utf8_from_path_lossy(const std::filesystem::path& path) {
+    if (std::optional<std::string> utf8 = utf8_from_path(path)) return *utf8;
+    return utf8_from_utf16_lossy(utf16_from_utf8(path.native()));
+}
+
 std::filesystem::path path_from_utf8(std::string_view utf8) { return std::filesystem::path(std::string(utf8)); }

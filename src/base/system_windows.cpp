@@ -43,6 +43,11 @@ std::optional<std::string> utf8_from_path(const std::filesystem::path& path) {
     return utf8_from_utf16(std::u16string(wide.begin(), wide.end()));
 }
 
+std::string utf8_from_path_lossy(const std::filesystem::path& path) {
+    const std::wstring& wide = path.native();
+    return utf8_from_utf16_lossy(std::u16string(wide.begin(), wide.end()));
+}
+
 std::filesystem::path path_from_utf8(std::string_view utf8) {
     const std::u16string wide = utf16_from_utf8(utf8);
     return std::filesystem::path(std::wstring(wide.begin(), wide.end()));

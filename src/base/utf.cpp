@@ -50,6 +50,27 @@ void append_utf8(std::string& out, char32_t c) {
     }
 }
 
+std::string utf8_from_code_point(char32_t code_point) {
+    std::string out;
+    append_utf8(out, code_point);
+    return out;
+}
+
+char32_t first_code_point(std::string_view s) {
+    if (s.empty()) return 0;
+    const auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char c = b(0);
+    if (c < 0x80) return c;
+    size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+    if (n == 0 || s.size() < n) return 0;
+    char32_t cp = c & (0x7F >> n);
+    for (size_t i = 1; i < n; ++i) {
+        if ((b(i) & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b(i) & 0x3F);
+    }
+    return cp;
+}
+
 bool is_utf8(std::string_view bytes) {
     for (size_t at = 0; at < bytes.size();) {
         const size_t length = utf8_sequence_length(bytes, at);
@@ -98,7 +119,7 @@ std::u16string utf16_from_utf8(std::string_view utf8) {
     return out;
 }
 
-std::string utf8_from_utf16_lossy(std::u16string_view text) {
+std::u16string utf16_with_replacement(std::u16string_view text) {
     std::u16string mended(text);
     for (size_t i = 0; i < mended.size(); ++i) {
         if (is_high_surrogate(mended[i]) && i + 1 < mended.size() && is_low_surrogate(mended[i + 1])) {
@@ -107,5 +128,9 @@ std::string utf8_from_utf16_lossy(std::u16string_view text) {
             mended[i] = u'\uFFFD';
         }
     }
-    return utf8_from_utf16(mended).value_or(std::string());
+    return mended;
+}
+
+std::string utf8_from_utf16_lossy(std::u16string_view text) {
+    return utf8_from_utf16(utf16_with_replacement(text)).value_or(std::string());
 }

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -53,31 +51,8 @@ bool is_taken_on_disk(const fs::path& path) {
     return !error && fs::exists(status);
 }
 
-// A file name as UTF-8, with U+FFFD for what has no UTF-8 form (bytes that are not UTF-8, unpaired surrogates).
-template <class Native>
-std::string lossy_utf8_from_native(const Native& native) {
-    if constexpr (std::is_same_v<typename Native::value_type, wchar_t>) {
-        static_assert(sizeof(typename Native::value_type) == 2, "wide paths are UTF-16 where they are used");
-        return utf8_from_utf16_lossy(std::u16string(native.begin(), native.end()));
-    } else {
-        return utf8_from_utf16_lossy(utf16_from_utf8(native));
-    }
-}
-
-std::string lossy_utf8_from_path(const fs::path& name) {
-    if (std::optional<std::string> utf8 = utf8_from_path(name)) return *utf8;
-    return lossy_utf8_from_native(name.native());
-}
-
 bool is_ascii(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-// A file whose name or kind makes it no picture of ours (a device, a pipe, gigabytes) is not read at all.
-std::optional<std::string> read_file(const fs::path& path) {
-    FileRead read = read_whole_file(path, MAX_PNG_FILE_BYTES);
-    if (!read.ok()) return std::nullopt;
-    return std::move(read.bytes);
 }
 
 std::span<const uint8_t> bytes_of(const std::string& bytes) {
@@ -184,7 +159,7 @@ std::vector<HistoryId> list_history_ids_from(const NextFolderEntry& next) {
     std::vector<HistoryId> ids;
     for (std::optional<fs::path> entry; next(entry);) {
         if (!entry) continue;  // this entry alone could not be read
-        const std::string name = lossy_utf8_from_path(entry->filename());
+        const std::string name = utf8_from_path_lossy(entry->filename());
         // On Windows "COM1.png" opens the serial port, and reading it blocks for good.
         if (is_device_name(name)) continue;
         if (std::optional<HistoryId> id = is_history_png_name(name)) ids.push_back(std::move(*id));
@@ -208,7 +183,7 @@ std::optional<RgbaBitmap> load_history_image(const fs::path& dir, std::string_vi
     try {
         // A change of the entry that a crash cut short is settled before its files are read.
         recover_entry_files(dir, id);
-        std::optional<std::string> bytes = read_file(history_png_path(dir, id));
+        std::optional<std::string> bytes = whole_file_bytes(history_png_path(dir, id), MAX_PNG_FILE_BYTES);
         if (!bytes) return std::nullopt;
         return read_png(bytes_of(*bytes));
     } catch (const std::exception&) {
@@ -251,7 +226,7 @@ void prune_history(const fs::path& dir, uint64_t max_entries, std::string_view k
         const NextFolderEntry next = folder_reader(dir);
         for (std::optional<fs::path> entry; next(entry);) {
             if (!entry) continue;
-            std::optional<HistoryId> id = is_history_png_name(lossy_utf8_from_path(entry->filename()));
+            std::optional<HistoryId> id = is_history_png_name(utf8_from_path_lossy(entry->filename()));
             if (!id || !is_history_id_form(*id)) continue;
             if (!keep_id.empty() && *id == keep_id) {
                 keep_listed = true;

@@ -4,8 +4,6 @@
 #include <cassert>
 #include <charconv>
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <set>
 #include <unordered_map>
@@ -17,7 +15,6 @@
 #include "base/file_read.h"
 #include "history/history.h"
 #include "images/png.h"
-#include "base/file_read.h"
 #include "base/system.h"
 
 namespace fs = std::filesystem;
@@ -53,13 +50,6 @@ uint64_t unix_time_ns_now() {
     const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
     return ns < 0 ? 0 : static_cast<uint64_t>(ns);
-}
-
-// A file whose name or kind makes it no picture of ours (a device, a pipe, gigabytes) is not read at all.
-std::optional<std::string> read_file(const fs::path& path) {
-    FileRead read = read_whole_file(path, MAX_PNG_FILE_BYTES);
-    if (!read.ok()) return std::nullopt;
-    return std::move(read.bytes);
 }
 
 std::span<const uint8_t> bytes_of(const std::string& bytes) {
@@ -111,7 +101,7 @@ SharedBitmap load_stored_image(const fs::path& dir, std::string_view id) {
     if (SharedBitmap cached = find_stored(id)) return cached;
     std::optional<RgbaBitmap> decoded;
     try {
-        if (const std::optional<std::string> bytes = read_file(*path)) decoded = read_png(bytes_of(*bytes));
+        if (const std::optional<std::string> bytes = whole_file_bytes(*path, MAX_PNG_FILE_BYTES)) decoded = read_png(bytes_of(*bytes));
     } catch (const std::exception&) {  // bad_alloc for a file too large to hold
         return nullptr;
     }

@@ -21,8 +21,6 @@
 #include "images/file_replace.h"
 #include "images/gif_encoder.h"
 #include "images/png.h"
-#include "settings/hotkey_names.h"  // utf8_from_utf16_lossy
-#include "settings/json_text.h"     // utf16_from_utf8
 #include "base/system.h"
 #include "base/ui_lang.h"
 
@@ -42,22 +40,9 @@ std::string too_large(uint64_t width, uint64_t height) {
            std::to_string(height) + text(" Pixel).", " pixels).");
 }
 
-// Native names are bytes (POSIX) or UTF-16 (Windows); only the branch for this platform's type is instantiated.
-template <class Char>
-std::string lossy_utf8(const std::basic_string<Char>& native) {
-    if constexpr (sizeof(Char) == 1) return utf8_from_utf16_lossy(utf16_from_utf8(native));
-    else return utf8_from_utf16_lossy(std::u16string(native.begin(), native.end()));
-}
-
-// The path for messages: UTF-8, with replacement characters where the name has no UTF-8 form.
-std::string path_text(const std::filesystem::path& path) {
-    if (std::optional<std::string> utf8 = utf8_from_path(path)) return *utf8;
-    return lossy_utf8(path.native());
-}
-
 Result<> save_failed(const std::filesystem::path& path, std::string_view cause) {
     return Result<>::failure(text("Das Bild konnte nicht gespeichert werden:", "The image could not be saved:") + "\n" +
-                             path_text(path) + "\n\n" + std::string(cause));
+                             utf8_from_path_lossy(path) + "\n\n" + std::string(cause));
 }
 
 // stb's writers report through a callback that cannot fail; a failed append is remembered instead.

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "base/utf.h"
+
 namespace {
 
 struct IconSign {
@@ -21,10 +23,8 @@ constexpr std::array<IconSign, 5> SIGNS = {{
 
 // The first character of UTF-8 text, whole; empty for empty text.
 std::string first_character(std::string_view text) {
-    if (text.empty()) return {};
-    const auto lead = static_cast<unsigned char>(text[0]);
-    const size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    return std::string(text.substr(0, length));
+    const char32_t first = first_code_point(text);
+    return first ? utf8_from_code_point(first) : std::string();
 }
 
 }  // namespace

@@ -285,12 +285,6 @@ OverlayScene overlay_scene(const OverlayModel& model, const OverlayEnv& env) {
     return scene;
 }
 
-std::string utf8_from_code_point(char32_t c) {
-    std::string out;
-    append_utf8(out, c);
-    return out;
-}
-
 namespace {
 
 ScreenRect hull(const ScreenRect& a, const ScreenRect& b) {

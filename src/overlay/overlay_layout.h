@@ -95,6 +95,3 @@ OverlayScene overlay_scene(const OverlayModel& model, const OverlayEnv& env);
 // bright area with its border, each handle, the size label, the hint line, the toolbar with its shadow), the
 // rectangle it covered and the one it covers now. Empty when nothing changed. Client coordinates.
 std::vector<ScreenRect> overlay_scene_damage(const OverlayScene& before, const OverlayScene& after);
-
-// UTF-8 of one code point (the icon glyphs).
-std::string utf8_from_code_point(char32_t code_point);

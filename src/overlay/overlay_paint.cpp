@@ -9,6 +9,7 @@
 #include "overlay/icon_glyphs.h"
 #include "settings/json_text.h"
 #include "base/system.h"
+#include "winsys/wide_text.h"
 
 namespace {
 
@@ -16,11 +17,6 @@ using OwnedBrush = Owned<HBRUSH, DeleteObject>;  // CreateSolidBrush
 using OwnedPen = Owned<HPEN, DeleteObject>;      // CreatePen
 
 COLORREF colorref(Rgb c) { return RGB(c.r, c.g, c.b); }
-
-std::wstring wide_from_utf8(std::string_view text) {
-    const std::u16string utf16 = utf16_from_utf8(text);
-    return {utf16.begin(), utf16.end()};
-}
 
 RECT win_rect(const ScreenRect& r) { return {r.left, r.top, r.right, r.bottom}; }
 

@@ -6,9 +6,9 @@
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 
-#include <fstream>
-#include <iterator>
+#include <limits>
 
+#include "base/file_read.h"
 #include "base/system.h"
 
 struct TextFont::Face {
@@ -148,10 +148,9 @@ std::filesystem::path windows_fonts_folder() {
 std::optional<std::vector<uint8_t>> read_font_bytes(const std::filesystem::path& fonts_folder) {
     for (const char* name : {"seguisb.ttf", "segoeui.ttf", "arial.ttf"}) {
         try {
-            std::ifstream file(fonts_folder / name, std::ios::binary);
-            if (!file) continue;
-            std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-            if (!file.bad()) return bytes;
+            // The system's own fonts: no bound beyond what the reader refuses (devices, pipes, folders).
+            const FileRead read = read_whole_file(fonts_folder / name, std::numeric_limits<uint64_t>::max());
+            if (read.ok()) return std::vector<uint8_t>(read.bytes.begin(), read.bytes.end());
         } catch (const std::exception&) {
             // A file that cannot be read whole is skipped, like a missing one.
         }

@@ -10,6 +10,7 @@
 #include "hook/hook_mode.h"
 #include "overlay/overlay_paint.h"
 #include "base/ui_lang.h"
+#include "base/utf.h"
 #include "winsys/owned.h"
 
 namespace {
@@ -45,12 +46,6 @@ void round_box(HDC dc, const ScreenRect& r, int32_t corner, COLORREF fill_colour
     SelectObject(dc, old_brush);
 }
 
-std::string utf8_of(char32_t glyph) {
-    // The icon font's glyphs lie in the private use area, always three bytes in UTF-8.
-    return {static_cast<char>(0xE0 | (glyph >> 12)), static_cast<char>(0x80 | ((glyph >> 6) & 0x3F)),
-            static_cast<char>(0x80 | (glyph & 0x3F))};
-}
-
 void paint_panel(HWND hwnd, ScrollPanelState& state) {
     PAINTSTRUCT paint;
     const HDC target = BeginPaint(hwnd, &paint);
@@ -72,7 +67,7 @@ void paint_panel(HWND hwnd, ScrollPanelState& state) {
     constexpr UINT CENTRED = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
     const bool cancel_hovered = state.hovered == ScrollPanelButton::Cancel;
     round_box(dc, layout.cancel, layout.button_corner, cancel_hovered ? CANCEL_HOVERED_FILL : WHITE, std::nullopt);
-    gdi_draw_icon(dc, {true, layout.cancel_glyph_height_px, 400}, utf8_of(CANCEL_GLYPH), "", win_rect(layout.cancel),
+    gdi_draw_icon(dc, {true, layout.cancel_glyph_height_px, 400}, utf8_from_code_point(CANCEL_GLYPH), "", win_rect(layout.cancel),
                   cancel_hovered ? CANCEL_HOVERED_GLYPH : TEXT, CENTRED);
     const bool done_hovered = state.hovered == ScrollPanelButton::Done;
     round_box(dc, layout.done, layout.button_corner, done_hovered ? ACCENT_HOVERED : ACCENT, std::nullopt);

@@ -1,11 +1,11 @@
 #include "settings/settings.h"
 
-#include <fstream>
-#include <iterator>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <system_error>
 
+#include "base/file_read.h"
 #include "base/file_write.h"
 #include "settings/settings_file.h"
 #include "base/system.h"
@@ -39,14 +39,11 @@ bool same_value(const std::optional<std::filesystem::path>& a, const std::option
 
 // The whole file; none when it cannot be read, and missing set when that is because it is not there.
 std::optional<std::string> read_file(const std::filesystem::path& file, bool& missing) {
-    std::error_code error;
-    missing = !std::filesystem::exists(file, error) && !error;
-    if (missing) return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) return std::nullopt;
-    return bytes;
+    // The user's own file, kept byte for byte even when it is large: no bound beyond what the reader refuses.
+    FileRead read = read_whole_file(file, std::numeric_limits<uint64_t>::max());
+    missing = read.status == FileRead::Status::Missing;
+    if (!read.ok()) return std::nullopt;
+    return std::move(read.bytes);
 }
 
 std::span<const uint8_t> as_bytes(const std::string& text) {

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "events/events.h"
-#include "hook/registered_hotkeys.h"
+#include "tray/registered_hotkeys.h"
 #include "base/ui_lang.h"
 #include "tray/tray_commands.h"
 #include "tray/tray_icon.h"

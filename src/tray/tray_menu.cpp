@@ -15,15 +15,11 @@
 #include "winsys/folders.h"
 #include "winsys/owned.h"
 #include "winsys/registry.h"
+#include "winsys/wide_text.h"
 
 namespace {
 
 using OwnedMenu = Owned<HMENU, DestroyMenu>;
-
-std::wstring wide(const std::string& utf8) {
-    const std::u16string units = utf16_from_utf8(utf8);
-    return {units.begin(), units.end()};
-}
 
 OwnedMenu build_menu(const std::vector<TrayMenuItem>& items) {
     OwnedMenu menu{CreatePopupMenu()};
@@ -35,7 +31,7 @@ OwnedMenu build_menu(const std::vector<TrayMenuItem>& items) {
         }
         const UINT id = static_cast<UINT>(*item.id);
         (void)AppendMenuW(menu.get(), MF_STRING | (item.checked ? MF_CHECKED : MF_UNCHECKED), id,
-                          wide(item.text).c_str());
+                          wide_from_utf8(item.text).c_str());
         // AppendMenuW takes no default flag; the item state is set on its own.
         if (item.is_default) (void)SetMenuDefaultItem(menu.get(), id, FALSE);
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/ui_lang.h"
+#include "base/utf.h"
 #include "video/video_format.h"
 
 namespace {

@@ -215,25 +215,6 @@ BalloonContent video_saved_balloon(const std::string& file_name) {
 
 std::u16string path_utf16_units(const std::filesystem::path& path) { return units_of(path.native()); }
 
-std::u16string utf16_with_replacement(std::u16string_view text) {
-    std::u16string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i];
-        const bool high = unit >= 0xD800 && unit <= 0xDBFF;
-        const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
-        if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            out.push_back(unit);
-            out.push_back(text[++i]);
-        } else if (high || low) {
-            out.push_back(u'\uFFFD');
-        } else {
-            out.push_back(unit);
-        }
-    }
-    return out;
-}
-
 std::vector<uint8_t> file_drop_block(std::u16string_view path) {
     const std::u16string units = utf16_with_replacement(path);
     std::vector<uint8_t> block;

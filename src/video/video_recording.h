@@ -79,6 +79,3 @@ std::vector<uint8_t> file_drop_block(std::u16string_view path);
 // The path's own UTF-16 units where paths are UTF-16 (Windows: a name may hold an unpaired surrogate), else its
 // bytes read as UTF-8 with malformed ones as U+FFFD.
 std::u16string path_utf16_units(const std::filesystem::path& path);
-
-// Text with every unpaired surrogate replaced by U+FFFD: always valid UTF-16.
-std::u16string utf16_with_replacement(std::u16string_view text);

@@ -36,9 +36,6 @@ struct CoText {
     ~CoText() { CoTaskMemFree(text); }
 };
 
-// A UTF-8 text (a title, a filter, a proposed name) as the dialogs take it.
-inline std::wstring dialog_text(std::string_view utf8) { return path_from_utf8(utf8).wstring(); }
-
 // A folder that is gone cannot become a shell item; the dialog then picks its own. An empty path does nothing.
 inline void set_dialog_folder(IFileDialog& dialog, const std::filesystem::path& folder) {
     if (folder.empty()) return;

@@ -5,6 +5,7 @@
 #include "base/system.h"
 #include "winsys/com_apartment.h"
 #include "winsys/file_dialog.h"
+#include "winsys/wide_text.h"
 
 namespace {
 
@@ -38,11 +39,11 @@ std::optional<std::filesystem::path> open_file_dialog(void* owner, std::string_v
     const ComApartment apartment;
     ComRef<IFileOpenDialog> dialog;
     if (!create(dialog)) return std::nullopt;
-    const std::wstring name = dialog_text(filter_name);
-    const std::wstring pattern = dialog_text(open_filter_pattern(extensions));
+    const std::wstring name = wide_from_utf8(filter_name);
+    const std::wstring pattern = wide_from_utf8(open_filter_pattern(extensions));
     const COMDLG_FILTERSPEC filter{name.c_str(), pattern.c_str()};
     (void)dialog->SetFileTypes(1, &filter);
-    (void)dialog->SetTitle(dialog_text(title).c_str());
+    (void)dialog->SetTitle(wide_from_utf8(title).c_str());
     FILEOPENDIALOGOPTIONS options = 0;
     if (SUCCEEDED(dialog->GetOptions(&options)))
         (void)dialog->SetOptions(options | FOS_FORCEFILESYSTEM | FOS_FILEMUSTEXIST | FOS_PATHMUSTEXIST);

@@ -10,6 +10,7 @@
 #include "winsys/folders.h"
 #include "winsys/save_dialog_model.h"
 #include "winsys/save_dialog_setup.h"
+#include "winsys/wide_text.h"
 
 namespace {
 
@@ -28,18 +29,18 @@ void configure_save_dialog(IFileSaveDialog& dialog, std::string_view name,
     std::vector<std::wstring> names, patterns;
     std::vector<COMDLG_FILTERSPEC> file_types;
     for (const SaveFilter& filter : SAVE_FILTERS) {
-        names.push_back(dialog_text(filter.name));
-        patterns.push_back(dialog_text(filter_pattern(filter)));
+        names.push_back(wide_from_utf8(filter.name));
+        patterns.push_back(wide_from_utf8(filter_pattern(filter)));
     }
     for (size_t i = 0; i < SAVE_FILTERS.size(); ++i) file_types.push_back({names[i].c_str(), patterns[i].c_str()});
     (void)dialog.SetFileTypes(static_cast<UINT>(file_types.size()), file_types.data());
 
-    (void)dialog.SetTitle(dialog_text(save_dialog_title()).c_str());
-    (void)dialog.SetFileName(dialog_text(proposed_file_name(name)).c_str());
+    (void)dialog.SetTitle(wide_from_utf8(save_dialog_title()).c_str());
+    (void)dialog.SetFileName(wide_from_utf8(proposed_file_name(name)).c_str());
     // With a default extension set before it is shown, the dialog appends the extension of the file type chosen
     // in it to a name typed without one (and asks about overwriting under that full name). A dialog that does not
     // is made up for by saved_path with the type it reports.
-    (void)dialog.SetDefaultExtension(dialog_text(SAVE_FILTERS[0].extensions[0]).c_str());
+    (void)dialog.SetDefaultExtension(wide_from_utf8(SAVE_FILTERS[0].extensions[0]).c_str());
     set_dialog_folder(dialog, dialog_start_folder(start_folder, default_picture_dir()));
 }
 

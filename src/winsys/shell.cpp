@@ -12,10 +12,11 @@
 
 #include <atomic>
 #include <fstream>
-#include <iterator>
+#include <limits>
 #include <mutex>
 #include <system_error>
 
+#include "base/file_read.h"
 #include "base/file_write.h"
 #include "winsys/focus_events.h"
 #include "winsys/owned.h"
@@ -229,10 +230,10 @@ OwnedIcon icon_from_rgba(const ShellIcon& icon, int size) {
 
 void load_state(const ShellContext& ctx) {
     if (ctx.options->state_file.empty()) return;
-    std::ifstream file(ctx.options->state_file, std::ios::binary);
-    if (!file) return;
-    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    ImGui::LoadIniSettingsFromMemory(text.data(), text.size());
+    // The window layout this program wrote itself: no bound beyond what the reader refuses.
+    const FileRead read = read_whole_file(ctx.options->state_file, std::numeric_limits<uint64_t>::max());
+    if (!read.ok()) return;
+    ImGui::LoadIniSettingsFromMemory(read.bytes.data(), read.bytes.size());
 }
 
 // Written through a temporary name so a crash mid-write never leaves half a file behind.

@@ -162,16 +162,16 @@ TEST_F(PointerTest, PressPrecedence) {
         Tool tool;
         Point at;  // image pixels; the image is 800 × 600 in a 1000 × 800 canvas, so it overflows nowhere
         bool middle, space, select_rect;
-        size_t state;  // index of the DragState alternative
+        decltype(DragState::state) state;  // only its alternative is compared
     } cases[] = {
-        {"middle_pans_with_any_tool", Tool::Rect, {150, 150}, true, false, false, 4},
-        {"space_pans", Tool::Arrow, {150, 150}, false, true, true, 4},
-        {"crop_tool", Tool::Crop, {150, 150}, false, false, true, 7},
-        {"handle_before_drawing", Tool::Rect, {200, 200}, false, false, true, 3},
-        {"drawing_over_an_item", Tool::Rect, {150, 150}, false, false, false, 1},
-        {"select_on_item_moves", Tool::Select, {150, 150}, false, false, false, 2},
-        {"select_on_nothing_pans", Tool::Select, {500, 500}, false, false, true, 4},
-        {"text_tool_does_nothing", Tool::Text, {150, 150}, false, false, false, 0},
+        {"middle_pans_with_any_tool", Tool::Rect, {150, 150}, true, false, false, DragState::Panning{}},
+        {"space_pans", Tool::Arrow, {150, 150}, false, true, true, DragState::Panning{}},
+        {"crop_tool", Tool::Crop, {150, 150}, false, false, true, DragState::CropMove{}},
+        {"handle_before_drawing", Tool::Rect, {200, 200}, false, false, true, DragState::DraggingHandle{}},
+        {"drawing_over_an_item", Tool::Rect, {150, 150}, false, false, false, DragState::Drawing{}},
+        {"select_on_item_moves", Tool::Select, {150, 150}, false, false, false, DragState::Moving{}},
+        {"select_on_nothing_pans", Tool::Select, {500, 500}, false, false, true, DragState::Panning{}},
+        {"text_tool_does_nothing", Tool::Text, {150, 150}, false, false, false, DragState::Idle{}},
     };
     for (const Case& c : cases) {
         app->drag = {};
@@ -183,7 +183,7 @@ TEST_F(PointerTest, PressPrecedence) {
         f.press_origin = f.pointer = screen_of(*app, c.at);
         f.middle_down = c.middle;
         canvas_pointer(*app, ctx, f);
-        EXPECT_EQ(app->drag.state.index(), c.state) << c.name;
+        EXPECT_EQ(app->drag.state.index(), c.state.index()) << c.name;
     }
     EXPECT_EQ(app->selected, std::nullopt);  // the last press on nothing deselected
 }

@@ -18,39 +18,36 @@ TEST(ShortcutRequests, ChordsBecomeRequestsOrStayKeys) {
     struct Case {
         const char* name;
         ShortcutChords chords;
-        bool copy, paste, cut;
-        Keys keys;
+        ShortcutRequests expected;
     };
-    const std::vector<EditCommand> none;
     const Case cases[] = {
-        {"Ctrl+C", {{'C'}, none, true, false, false}, true, false, false, {}},
-        {"Ctrl+Insert", {{vk::INSERT}, none, true, false, false}, true, false, false, {}},
-        {"Copy key", {{}, {EditCommand::Copy}, false, false, false}, true, false, false, {}},
-        {"Ctrl+Shift+C stays a key", {{'C'}, none, true, true, false}, false, false, false, {'C'}},
-        {"Ctrl+V with content", {{'V'}, none, true, false, true}, false, true, false, {}},
-        {"Ctrl+V on an empty clipboard", {{'V'}, none, true, false, false}, false, false, false, {'V'}},
-        {"Shift+Insert", {{vk::INSERT}, none, false, true, true}, false, true, false, {}},
-        {"Paste key", {{}, {EditCommand::Paste}, false, false, true}, false, true, false, {}},
-        {"Paste key, empty clipboard", {{}, {EditCommand::Paste}, false, false, false}, false, false, false, {}},
-        {"Ctrl+Shift+V stays a key", {{'V'}, none, true, true, true}, false, false, false, {'V'}},
-        {"Ctrl+X", {{'X'}, none, true, false, false}, false, false, true, {}},
-        {"Shift+Delete is no delete", {{vk::DELETE_KEY}, none, false, true, false}, false, false, true, {}},
-        {"Cut key", {{}, {EditCommand::Cut}, false, false, false}, false, false, true, {}},
+        {"Ctrl+C", {.keys = {'C'}, .ctrl = true}, {.copy = true}},
+        {"Ctrl+Insert", {.keys = {vk::INSERT}, .ctrl = true}, {.copy = true}},
+        {"Copy key", {.edit_commands = {EditCommand::Copy}}, {.copy = true}},
+        {"Ctrl+Shift+C stays a key", {.keys = {'C'}, .ctrl = true, .shift = true}, {.keys = {'C'}}},
+        {"Ctrl+V with content", {.keys = {'V'}, .ctrl = true, .clipboard_has_content = true}, {.paste = true}},
+        {"Ctrl+V on an empty clipboard", {.keys = {'V'}, .ctrl = true}, {.keys = {'V'}}},
+        {"Shift+Insert", {.keys = {vk::INSERT}, .shift = true, .clipboard_has_content = true}, {.paste = true}},
+        {"Paste key", {.edit_commands = {EditCommand::Paste}, .clipboard_has_content = true}, {.paste = true}},
+        {"Paste key, empty clipboard", {.edit_commands = {EditCommand::Paste}}, {}},
+        {"Ctrl+Shift+V stays a key",
+         {.keys = {'V'}, .ctrl = true, .shift = true, .clipboard_has_content = true},
+         {.keys = {'V'}}},
+        {"Ctrl+X", {.keys = {'X'}, .ctrl = true}, {.cut = true}},
+        {"Shift+Delete is no delete", {.keys = {vk::DELETE_KEY}, .shift = true}, {.cut = true}},
+        {"Cut key", {.edit_commands = {EditCommand::Cut}}, {.cut = true}},
         {"plain C, Delete, Insert",
-         {{'C', vk::DELETE_KEY, vk::INSERT}, none, false, false, true},
-         false,
-         false,
-         false,
-         {'C', vk::DELETE_KEY, vk::INSERT}},
-        {"repeats keep their order", {{'Z', 'C', 'Z'}, none, true, false, false}, true, false, false, {'Z', 'Z'}},
+         {.keys = {'C', vk::DELETE_KEY, vk::INSERT}, .clipboard_has_content = true},
+         {.keys = {'C', vk::DELETE_KEY, vk::INSERT}}},
+        {"repeats keep their order", {.keys = {'Z', 'C', 'Z'}, .ctrl = true}, {.copy = true, .keys = {'Z', 'Z'}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const ShortcutRequests r = shortcut_requests(c.chords);
-        EXPECT_EQ(r.copy, c.copy);
-        EXPECT_EQ(r.paste, c.paste);
-        EXPECT_EQ(r.cut, c.cut);
-        EXPECT_EQ(r.keys, c.keys);
+        EXPECT_EQ(r.copy, c.expected.copy);
+        EXPECT_EQ(r.paste, c.expected.paste);
+        EXPECT_EQ(r.cut, c.expected.cut);
+        EXPECT_EQ(r.keys, c.expected.keys);
     }
 }
 

@@ -263,43 +263,58 @@ std::optional<std::array<uint8_t, 3>> pixel_at(HWND window, POINT at, const std:
     return std::array<uint8_t, 3>{p[0], p[1], p[2]};
 }
 
+// The main menu opened from the top bar: its picture, its fill, and the Language row found by hovering down the
+// rows until its submenu shows beside the drop-down.
+struct MainMenu {
+    RgbaBitmap picture;
+    std::array<uint8_t, 3> fill{};
+    LONG probe_x = 0;     // beside the drop-down, where the submenu shows
+    LONG language_y = 0;  // the first hovered line of the Language row
+    const uint8_t* at(LONG x, LONG y) const { return &picture.pixels[(size_t(y) * picture.width + size_t(x)) * 4]; }
+};
+
+void open_main_menu(HWND window, const std::string& name, LONG hover_step, MainMenu& menu) {
+    // The Menu button is the top bar's first widget: 36 × 30 at the panel's margins (10, 7).
+    click_at(window, {28, 22}, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+    std::optional<RgbaBitmap> picture = grab_client(window, name);
+    ASSERT_TRUE(picture);
+    menu.picture = std::move(*picture);
+    // The drop-down's right edge: its fill from its left padding, then along its top padding to where it ends.
+    menu.fill = {menu.at(13, 60)[0], menu.at(13, 60)[1], menu.at(13, 60)[2]};
+    LONG right = 13;
+    while (right + 1 < LONG(menu.picture.width) && color_near(menu.at(right + 1, 43), menu.fill, 2)) ++right;
+    ASSERT_GT(right, 200) << "no drop-down under the Menu button";
+    menu.probe_x = right + 40;
+    std::optional<LONG> language;
+    for (LONG y = 45; y < 700 && !language; y += hover_step) {
+        move_to(window, {60, y});
+        const auto beside = pixel_at(window, {menu.probe_x, y}, "menu-probe");
+        ASSERT_TRUE(beside);
+        if (color_near(beside->data(), menu.fill, 2)) language = y;
+    }
+    ASSERT_TRUE(language) << "no Language row: its submenu never showed";
+    menu.language_y = *language;
+}
+
 TEST(Interface, ChoosingDeutschInTheLanguageMenuIsSavedAndShown) {
     TempDirs dirs;
     Launched app = launch({}, dirs);
     ASSERT_TRUE(app.ok()) << app.error;
     HWND window = main_window(dirs);
     ASSERT_NE(window, nullptr);
-    // The Menu button is the top bar's first widget: 36 × 30 at the panel's margins (10, 7).
-    click_at(window, {28, 22}, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
-    const std::optional<RgbaBitmap> menu = grab_client(window, "menu-en");
-    ASSERT_TRUE(menu);
-    // The drop-down's right edge: where its fill ends along a line through its rows.
-    const auto at = [&](LONG x, LONG y) { return &menu->pixels[(size_t(y) * menu->width + size_t(x)) * 4]; };
-    // Its fill from its left padding, then along its top padding to its right edge.
-    const std::array<uint8_t, 3> fill{at(13, 60)[0], at(13, 60)[1], at(13, 60)[2]};
-    LONG right = 13;
-    while (right + 1 < LONG(menu->width) && color_near(at(right + 1, 43), fill, 2)) ++right;
-    ASSERT_GT(right, 200) << "no drop-down under the Menu button";
-
-    // Hovering down the rows until the Language submenu shows beside the drop-down.
-    const POINT probe{right + 40, 0};
-    std::optional<LONG> first;
-    for (LONG y = 45; y < 700 && !first; y += 4) {
-        move_to(window, {60, y});
-        const auto beside = pixel_at(window, {probe.x, y}, "menu-probe");
-        ASSERT_TRUE(beside);
-        if (color_near(beside->data(), fill, 2)) first = y;
-    }
-    ASSERT_TRUE(first) << "no Language submenu";
+    MainMenu menu;
+    ASSERT_NO_FATAL_FAILURE(open_main_menu(window, "menu-en", 4, menu));
+    const POINT probe{menu.probe_x, 0};
+    const std::array<uint8_t, 3> fill = menu.fill;
     // Into the submenu along the Language row; its three rows fill it evenly, Deutsch in the middle.
-    move_to(window, {probe.x, *first});
+    move_to(window, {probe.x, menu.language_y});
     const std::optional<RgbaBitmap> open = grab_client(window, "menu-language-en");
     ASSERT_TRUE(open);
     expect_like_reference(*open, "menu-language-en");
     const auto fill_at = [&](LONG y) {
         return color_near(&open->pixels[(size_t(y) * open->width + size_t(probe.x)) * 4], fill, 2);
     };
-    LONG top = *first, bottom = *first;
+    LONG top = menu.language_y, bottom = menu.language_y;
     while (top > 0 && fill_at(top - 1)) --top;
     while (bottom + 1 < LONG(open->height) && fill_at(bottom + 1)) ++bottom;
     click_at(window, {probe.x, (top + bottom) / 2}, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
@@ -317,12 +332,8 @@ TEST(Interface, ChoosingDeutschInTheLanguageMenuIsSavedAndShown) {
 // Below the top panel (44 points high) and the line along its lower edge.
 constexpr LONG TOP_PANEL_END = 46;
 
-TEST(Interface, ChangeRecordsANewScreenshotShortcutThatThenOpensTheOverlay) {
-    TempDirs dirs;
-    Launched app = launch({L"--settings"}, dirs);
-    ASSERT_TRUE(app.ok()) << app.error;
-    HWND window = main_window(dirs);
-    ASSERT_NE(window, nullptr);
+// The top left of slot 0's Change button on the settings page, opened over the dimmed window.
+void find_first_change_button(HWND window, POINT& button) {
     const std::optional<RgbaBitmap> page = grab_client(window, "settings-probe");
     ASSERT_TRUE(page);
     const auto at = [&](LONG x, LONG y) { return &page->pixels[(size_t(y) * page->width + size_t(x)) * 4]; };
@@ -332,12 +343,23 @@ TEST(Interface, ChangeRecordsANewScreenshotShortcutThatThenOpensTheOverlay) {
     LONG top = TOP_PANEL_END;
     while (top + 1 < LONG(page->height) && color_near(at(middle, top), {144, 145, 147}, 8)) ++top;
     const std::array<uint8_t, 3> fill{at(middle, top + 4)[0], at(middle, top + 4)[1], at(middle, top + 4)[2]};
-    // Slot 0's Change button starts after the 170 pt name cell and the 190 pt key box, 6 pt apart.
+    // The button starts after the 170 pt name cell and the 190 pt key box, 6 pt apart.
     const LONG change_x = (width - 560) / 2 + 20 + 170 + 6 + 190 + 6 + 6;
     LONG y = top + 20;
     while (y + 1 < LONG(page->height) && color_near(at(change_x, y), fill, 3)) ++y;
     ASSERT_LT(y, top + 200) << "no Change button";
-    click_at(window, {change_x + 10, y + 12}, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+    button = {change_x, y};
+}
+
+TEST(Interface, ChangeRecordsANewScreenshotShortcutThatThenOpensTheOverlay) {
+    TempDirs dirs;
+    Launched app = launch({L"--settings"}, dirs);
+    ASSERT_TRUE(app.ok()) << app.error;
+    HWND window = main_window(dirs);
+    ASSERT_NE(window, nullptr);
+    POINT change{};
+    ASSERT_NO_FATAL_FAILURE(find_first_change_button(window, change));
+    click_at(window, {change.x + 10, change.y + 12}, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
     park_mouse();
     const std::optional<RgbaBitmap> armed = grab_client(window, "settings-armed-en");
     ASSERT_TRUE(armed);
@@ -364,38 +386,22 @@ TEST(Interface, ChangeRecordsANewScreenshotShortcutThatThenOpensTheOverlay) {
 TEST_P(Pages, TheMainMenuOpensTheAboutDialog) {
     HWND window = start({});
     ASSERT_NE(window, nullptr) << app.error;
-    click_at(window, {28, 22}, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
-    const std::optional<RgbaBitmap> menu = grab_client(window, shot("menu"));
-    ASSERT_TRUE(menu);
-    const auto at = [&](LONG x, LONG y) { return &menu->pixels[(size_t(y) * menu->width + size_t(x)) * 4]; };
-    const std::array<uint8_t, 3> fill{at(13, 60)[0], at(13, 60)[1], at(13, 60)[2]};
-    LONG right = 13;
-    while (right + 1 < LONG(menu->width) && color_near(at(right + 1, 43), fill, 2)) ++right;
-    ASSERT_GT(right, 200) << "no drop-down under the Menu button";
-
-    // The Language row is the first whose hover shows its submenu beside the drop-down; About is the next line of
-    // text below that row's label in the menu's picture.
-    const LONG probe_x = right + 40;
-    std::optional<LONG> language;
-    for (LONG y = 45; y < 700 && !language; y += 3) {
-        move_to(window, {60, y});
-        const auto beside = pixel_at(window, {probe_x, y}, "menu-probe");
-        ASSERT_TRUE(beside);
-        if (color_near(beside->data(), fill, 2)) language = y;
-    }
-    ASSERT_TRUE(language) << "no Language row";
+    MainMenu menu;
+    ASSERT_NO_FATAL_FAILURE(open_main_menu(window, shot("menu"), 3, menu));
+    // About is the next line of text below the Language row's label in the menu's picture.
     const auto has_text = [&](LONG y) {
         for (LONG x = 40; x < 140; ++x)
-            if (at(x, y)[0] < 120) return true;
+            if (menu.at(x, y)[0] < 120) return true;
         return false;
     };
-    LONG y = *language;
-    while (y < LONG(menu->height) && !has_text(y)) ++y;
-    while (y < LONG(menu->height) && has_text(y)) ++y;
-    while (y < LONG(menu->height) && !has_text(y)) ++y;
+    const LONG height = LONG(menu.picture.height);
+    LONG y = menu.language_y;
+    while (y < height && !has_text(y)) ++y;
+    while (y < height && has_text(y)) ++y;
+    while (y < height && !has_text(y)) ++y;
     const LONG about_top = y;
-    while (y < LONG(menu->height) && has_text(y)) ++y;
-    ASSERT_LT(y, LONG(menu->height)) << "no row below Language";
+    while (y < height && has_text(y)) ++y;
+    ASSERT_LT(y, height) << "no row below Language";
     // The first click on the parent menu only closes the open submenu; the second chooses the row.
     click_at(window, {60, (about_top + y) / 2}, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
     click_at(window, {60, (about_top + y) / 2}, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
@@ -412,24 +418,9 @@ TEST_P(Pages, TheMainMenuOpensTheAboutDialog) {
 TEST_P(Pages, TheMenuShowsTheLanguageSubmenu) {
     HWND window = start({});
     ASSERT_NE(window, nullptr) << app.error;
-    click_at(window, {28, 22}, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
-    const std::optional<RgbaBitmap> menu = grab_client(window, shot("menu"));
-    ASSERT_TRUE(menu);
-    const auto at = [&](LONG x, LONG y) { return &menu->pixels[(size_t(y) * menu->width + size_t(x)) * 4]; };
-    const std::array<uint8_t, 3> fill{at(13, 60)[0], at(13, 60)[1], at(13, 60)[2]};
-    LONG right = 13;
-    while (right + 1 < LONG(menu->width) && color_near(at(right + 1, 43), fill, 2)) ++right;
-    ASSERT_GT(right, 200) << "no drop-down under the Menu button";
-    const POINT probe{right + 40, 0};
-    std::optional<LONG> first;
-    for (LONG y = 45; y < 700 && !first; y += 4) {
-        move_to(window, {60, y});
-        const auto beside = pixel_at(window, {probe.x, y}, "menu-probe");
-        ASSERT_TRUE(beside);
-        if (color_near(beside->data(), fill, 2)) first = y;
-    }
-    ASSERT_TRUE(first) << "no Language submenu";
-    move_to(window, {probe.x, *first});
+    MainMenu menu;
+    ASSERT_NO_FATAL_FAILURE(open_main_menu(window, shot("menu"), 4, menu));
+    move_to(window, {menu.probe_x, menu.language_y});
     const std::optional<RgbaBitmap> open = grab_client(window, shot("menu-language"));
     ASSERT_TRUE(open);
     expect_like_reference(*open, shot("menu-language"));
@@ -438,18 +429,9 @@ TEST_P(Pages, TheMenuShowsTheLanguageSubmenu) {
 TEST_P(Pages, ChangeArmsASlotOfTheSettingsPage) {
     HWND window = start({L"--settings"});
     ASSERT_NE(window, nullptr) << app.error;
-    const std::optional<RgbaBitmap> page = grab_client(window, "settings-probe");
-    ASSERT_TRUE(page);
-    const auto at = [&](LONG x, LONG y) { return &page->pixels[(size_t(y) * page->width + size_t(x)) * 4]; };
-    const LONG width = LONG(page->width), middle = width / 2;
-    LONG top = TOP_PANEL_END;
-    while (top + 1 < LONG(page->height) && color_near(at(middle, top), {144, 145, 147}, 8)) ++top;
-    const std::array<uint8_t, 3> fill{at(middle, top + 4)[0], at(middle, top + 4)[1], at(middle, top + 4)[2]};
-    const LONG change_x = (width - 560) / 2 + 20 + 170 + 6 + 190 + 6 + 6;
-    LONG y = top + 20;
-    while (y + 1 < LONG(page->height) && color_near(at(change_x, y), fill, 3)) ++y;
-    ASSERT_LT(y, top + 200) << "no Change button";
-    click_at(window, {change_x + 10, y + 12}, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+    POINT change{};
+    ASSERT_NO_FATAL_FAILURE(find_first_change_button(window, change));
+    click_at(window, {change.x + 10, change.y + 12}, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
     park_mouse();
     const std::optional<RgbaBitmap> armed = grab_client(window, shot("settings-armed"));
     ASSERT_TRUE(armed);

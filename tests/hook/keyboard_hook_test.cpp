@@ -9,7 +9,7 @@
 #include "events/events.h"
 #include "hook/hook_mode.h"
 #include "hook/hotkeys.h"
-#include "hook/registered_hotkeys.h"
+#include "tray/registered_hotkeys.h"
 #include "tray/tray_command.h"
 #include "tray/tray_window.h"
 

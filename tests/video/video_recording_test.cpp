@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/ui_lang.h"
+#include "base/utf.h"
 #include "support/lang_scope.h"
 #include "video/video_flags.h"
 

@@ -12,9 +12,7 @@
 namespace {
 
 // Icons and their stand-ins are all in the Basic Multilingual Plane.
-std::string utf8_of_bmp(char32_t code_point) {
-    return code_point <= 0xFFFF ? utf8_from_utf16_lossy(std::u16string(1, static_cast<char16_t>(code_point))) : "";
-}
+std::string utf8_of_bmp(char32_t code_point) { return code_point <= 0xFFFF ? utf8_from_code_point(code_point) : ""; }
 
 struct Substitute {
     char32_t icon;
@@ -88,21 +86,6 @@ std::string fill_template(std::string_view pattern, std::initializer_list<std::s
         }
     }
     return out;
-}
-
-char32_t first_code_point(std::string_view s) {
-    if (s.empty()) return 0;
-    const auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char c = b(0);
-    if (c < 0x80) return c;
-    size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
-    if (n == 0 || s.size() < n) return 0;
-    char32_t cp = c & (0x7F >> n);
-    for (size_t i = 1; i < n; ++i) {
-        if ((b(i) & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (b(i) & 0x3F);
-    }
-    return cp;
 }
 
 std::string icon_substitute(char32_t icon, std::string_view label, const std::function<bool(char32_t)>& font_has) {

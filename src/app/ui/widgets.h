@@ -30,9 +30,6 @@ inline ImVec2 pt(float x, float y) { return ImVec2(pt(x), pt(y)); }
 // "{}" placeholders filled in order; a surplus placeholder stays as it is.
 std::string fill_template(std::string_view pattern, std::initializer_list<std::string_view> values);
 
-// The first code point of UTF-8 text; 0 for empty or broken text.
-char32_t first_code_point(std::string_view utf8);
-
 // What an icon-only place shows when the icon font lacks the glyph: the first of the code point's readable
 // symbols that the interface font has, else its ASCII letter, else the label's first letter (or "?"-free "·").
 std::string icon_substitute(char32_t icon, std::string_view label, const std::function<bool(char32_t)>& font_has);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/fonts.h"
+#include "base/utf.h"
 #include "ui_fixture.h"
 
 TEST(Widgets, FillTemplate) {

@@ -1,4 +1,4 @@
-#include "hook/registered_hotkeys.h"
+#include "tray/registered_hotkeys.h"
 
 #include <optional>
 
