@@ -56,6 +56,6 @@ INSTANTIATE_TEST_SUITE_P(
              false,
              {L"b.png", L"c d.jpg"},
              true}),
-    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<Case>& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

@@ -28,8 +28,8 @@ TEST_P(FirstStartScaling, ScalesOnlyAboveTenPercent) {
 INSTANTIATE_TEST_SUITE_P(SystemDpi, FirstStartScaling,
                          testing::Values(DpiCase{96, 3, 24, 28}, DpiCase{105, 3, 24, 28}, DpiCase{120, 4, 30, 35},
                                          DpiCase{144, 5, 36, 42}),
-                         [](const testing::TestParamInfo<DpiCase>& info) {
-                             return "Dpi" + std::to_string(info.param.dpi);
+                         [](const testing::TestParamInfo<DpiCase>& param_info) {
+                             return "Dpi" + std::to_string(param_info.param.dpi);
                          });
 
 }  // namespace

@@ -176,9 +176,9 @@ protected:
         ASSERT_TRUE(find_field());
     }
     void TearDown() override { ImGui::GetIO().MousePos = ImVec2(-FLT_MAX, -FLT_MAX); }
-    void mouse(ImVec2 at, std::optional<bool> down = std::nullopt) {
+    void mouse(ImVec2 point, std::optional<bool> down = std::nullopt) {
         ImGuiIO& io = ImGui::GetIO();
-        io.MousePos = at;
+        io.MousePos = point;
         if (down) io.MouseDown[0] = *down;
         frame();
     }
