@@ -331,17 +331,25 @@ void put_stored(BitWriter& out, const uint8_t* data, size_t size) {
 
 uint64_t stored_bits(size_t size) { return 8 * (size + 5 * (size / 65535 + 1)) + 8; }
 
+// Plans a block of the raw bytes and writes its header; false when the bytes went out as stored blocks instead,
+// which are smaller.
+bool start_block(BitWriter& out, BlockCodes& block, uint32_t* litlen_freq, uint32_t* distance_freq,
+                 const uint8_t* raw, size_t raw_size) {
+    plan_block(litlen_freq, distance_freq, block);
+    if (block.bits >= stored_bits(raw_size)) {
+        put_stored(out, raw, raw_size);
+        return false;
+    }
+    out.reserve(static_cast<size_t>(block.bits / 8) + 8);
+    put_header(out, block);
+    return true;
+}
+
 // One block of gathered symbols, or stored when that is smaller.
 void put_symbol_block(BitWriter& out, const uint32_t* symbols, size_t count, const uint8_t* raw, size_t raw_size,
                       uint32_t* litlen_freq, uint32_t* distance_freq) {
     BlockCodes block;
-    plan_block(litlen_freq, distance_freq, block);
-    if (block.bits >= stored_bits(raw_size)) {
-        put_stored(out, raw, raw_size);
-        return;
-    }
-    out.reserve(static_cast<size_t>(block.bits / 8) + 8);
-    put_header(out, block);
+    if (!start_block(out, block, litlen_freq, distance_freq, raw, raw_size)) return;
     const HuffmanCode& litlen = block.litlen;
     const HuffmanCode& distance = block.distance;
     for (size_t i = 0; i < count; ++i) {
@@ -365,13 +373,7 @@ void put_literal_block(BitWriter& out, const uint8_t* data, size_t size) {
     uint32_t litlen_freq[LITLEN_CODES] = {}, distance_freq[DISTANCE_CODES] = {};
     for (size_t i = 0; i < size; ++i) ++litlen_freq[data[i]];
     BlockCodes block;
-    plan_block(litlen_freq, distance_freq, block);
-    if (block.bits >= stored_bits(size)) {
-        put_stored(out, data, size);
-        return;
-    }
-    out.reserve(static_cast<size_t>(block.bits / 8) + 8);
-    put_header(out, block);
+    if (!start_block(out, block, litlen_freq, distance_freq, data, size)) return;
     const HuffmanCode& litlen = block.litlen;
     size_t i = 0;
     // Three codes of at most 15 bits fit between two flushes.
