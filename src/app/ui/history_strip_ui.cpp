@@ -123,6 +123,13 @@ void history_strip_ui(App& app, AppContext& ctx, HistoryStripActions& actions) {
                       ImGuiWindowFlags_HorizontalScrollbar | ImGuiWindowFlags_AlwaysUseWindowPadding);
     // Only the area itself: its menus keep the style's padding and bars.
     ImGui::PopStyleVar(2);
+    // A row that scrolls only sideways takes the plain wheel sideways too: the toolkit would hand it to the panel,
+    // which cannot scroll, and leave only the thin bar. Shift+wheel the toolkit turns sideways itself.
+    const ImGuiIO& io = ImGui::GetIO();
+    if (io.MouseWheel != 0 && !io.KeyShift && !io.KeyCtrl && ImGui::IsWindowHovered()) {
+        const float step = std::floor(std::min(2 * ImGui::GetFontSize(), ImGui::GetWindowWidth() * 0.67f));
+        ImGui::SetScrollX(ImGui::GetScrollX() - io.MouseWheel * step);
+    }
     for (size_t i = 0; i < ids.size(); ++i) {
         if (i > 0) ImGui::SameLine(0, pt(CELL_GAP_PT));
         history_strip_item(ids[i], frame, app, ctx, actions);
