@@ -9,7 +9,9 @@
 #include <cmath>
 
 #include "app/fonts.h"
+#include "app/key_codes.h"
 #include "app/ui/page_widgets.h"
+#include "app/ui/panels.h"
 #include "history/history.h"
 #include "history/thumbnail.h"
 #include "base/ui_lang.h"
@@ -85,6 +87,8 @@ void history_strip_item(const HistoryId& id, StripFrame& frame, App& app, AppCon
     if (clicked) actions.open = id;
     if (ImGui::BeginPopupContextItem("menu")) {
         history_item_menu(id, actions);
+        // As the main menu: Escape closes the open menu and reaches nothing behind it (the selection stays).
+        if (take_key_press(ctx, vk::ESCAPE)) ImGui::CloseCurrentPopup();
         ImGui::EndPopup();
     }
     ImGui::PopID();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../app_fixture.h"
+#include "app/key_codes.h"
 #include "app/ui/history_strip.h"
 #include "ui_fixture.h"
 
@@ -62,6 +63,24 @@ TEST_F(StripFrames, AClickOpensAndTheMenuDeletes) {
     click(remove, 0);
     EXPECT_EQ(actions.remove, app.history_ids[1]);
     EXPECT_FALSE(actions.open);
+}
+
+TEST_F(StripFrames, EscapeClosesTheMenuAndGoesNoFurther) {
+    const ImVec2 second(8 + 160 + 75, 8 + 40);
+    click(second, 1);
+    frame(second);
+    const auto menu_open = [] {
+        for (ImGuiWindow* window : GImGui->Windows)
+            if ((window->Flags & ImGuiWindowFlags_Popup) && window->Active) return true;
+        return false;
+    };
+    ASSERT_TRUE(menu_open());
+    ctx.input.key_presses = {vk::ESCAPE};
+    frame(second);
+    EXPECT_TRUE(ctx.input.key_presses.empty()) << "the shortcuts would clear the selection with it";
+    frame(second);
+    EXPECT_FALSE(menu_open());
+    EXPECT_FALSE(actions.any());
 }
 
 TEST_F(StripFrames, ThePlainWheelScrollsALongHistorySideways) {
