@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "base/error_texts.h"
+#include "base/system.h"
 #include "images/file_replace.h"
 #include "images/png_filter.h"
 #include "base/ui_lang.h"
@@ -279,7 +280,7 @@ StripOutcome encode_strips(const RgbaPixels& image, size_t channels, std::vector
         }
     };
     const unsigned threads = static_cast<unsigned>(
-        std::min<size_t>({std::max(std::thread::hardware_concurrency(), 1u), MAX_THREADS, strips.size()}));
+        std::min<size_t>({size_t{usable_processors()}, MAX_THREADS, strips.size()}));
     {
         std::vector<std::jthread> helpers;
         try {
