@@ -122,7 +122,9 @@ void drag_handle(App& app, DragState::DraggingHandle& handle, Point p, bool shif
 void drag(App& app, const PointerFacts& facts, const ViewTransform& view) {
     if (!facts.pointer) return;
     const Point p = view.to_image(*facts.pointer);
-    const auto [w, h] = image_size(app);
+    // Plain names rather than a structured binding: the lambda below captures them, which clang before 16 refuses.
+    const std::array<float, 2> size = image_size(app);
+    const float w = size[0], h = size[1];
     std::visit(
         [&](auto& state) {
             using S = std::decay_t<decltype(state)>;

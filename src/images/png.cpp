@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cassert>
 #include <cstring>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <new>
@@ -21,6 +22,7 @@
 
 #include "base/error_texts.h"
 #include "base/system.h"
+#include "images/deflate.h"
 #include "images/file_replace.h"
 #include "images/png_filter.h"
 #include "base/ui_lang.h"
@@ -39,20 +41,13 @@ struct SpngDeleter {
 constexpr uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 constexpr uint32_t PNG_MAX_SIDE = 0x7fffffff;
 
-// The slowest of zlib's levels that match without lazy evaluation: on screenshots its longer chains cost a tenth
-// more time than level 1 and save about one percent, which brings a drawn 4K screenshot within a tenth of
-// ImageMagick's default size; with good row filters it stays at a third of the default level's time
-// (bench/png_bench.cpp).
-constexpr int ZLIB_LEVEL = 3;
-// CMF 0x78 (deflate, 32 KB window) and FLG 0x5e (a fast level, no dictionary, check bits), as zlib writes it.
+// CMF 0x78 (deflate, 32 KB window) and FLG 0x5e (a fast compressor, no dictionary, check bits).
 constexpr uint8_t ZLIB_HEADER[2] = {0x78, 0x5e};
 constexpr size_t DEFLATE_WINDOW = 32768;
 // Raw bytes per strip: large enough that priming each strip with the window before it costs little, small enough
 // that a 4K screenshot gives every core several strips.
 constexpr size_t STRIP_BYTES = size_t{1} << 20;
 constexpr unsigned MAX_THREADS = 8;
-// zlib counts its buffers in 32-bit units.
-constexpr size_t ZLIB_MAX_SPAN = size_t{1} << 30;
 
 void put_big_endian(uint8_t* p, uint32_t value) {
     p[0] = static_cast<uint8_t>(value >> 24), p[1] = static_cast<uint8_t>(value >> 16);
@@ -69,35 +64,20 @@ void append_chunk(std::vector<uint8_t>& out, const char (&type)[5], const uint8_
 }
 
 // Horizontal bands of rows, each deflated on its own into one IDAT chunk. Every strip but the last ends on a byte
-// boundary with a full flush, so that the chunks read as one zlib stream; each starts with the 32 KB of filtered
-// data before it as its dictionary, so that matches across the seam are not lost.
+// boundary with an empty stored block, so that the chunks read as one zlib stream; each may match into the 32 KB
+// of filtered data before it, so that matches across the seam are not lost.
 struct Strip {
     uint32_t first_row = 0, rows = 0;
     std::vector<uint8_t> chunk;  // length, "IDAT", data, CRC
     uLong adler = 0;             // of the strip's filtered rows
 };
 
-// One per worker: a raw deflate stream that is reset for every strip, the buffer of filtered rows and, for RGB,
-// the two rows (this one and the one above) with their alpha dropped.
+// One per worker: the deflate encoder's buffers, the buffer of filtered rows and, for RGB, the two rows (this one
+// and the one above) with their alpha dropped.
 struct StripEncoder {
-    z_stream matching{}, huffman_only{};
-    bool ready = false;
+    DeflateScratch deflate;
     std::vector<uint8_t> filtered;
     std::vector<uint8_t> packed[2];
-    StripEncoder() {
-        const bool matching_ready = deflateInit2(&matching, ZLIB_LEVEL, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
-        const bool huffman_ready = deflateInit2(&huffman_only, ZLIB_LEVEL, Z_DEFLATED, -15, 8, Z_HUFFMAN_ONLY) == Z_OK;
-        if (matching_ready && !huffman_ready) deflateEnd(&matching);
-        if (huffman_ready && !matching_ready) deflateEnd(&huffman_only);
-        ready = matching_ready && huffman_ready;
-    }
-    ~StripEncoder() {
-        if (!ready) return;
-        deflateEnd(&matching);
-        deflateEnd(&huffman_only);
-    }
-    StripEncoder(const StripEncoder&) = delete;
-    StripEncoder& operator=(const StripEncoder&) = delete;
 };
 
 // The RGB of pixels RGBA pixels; false when one of them is not fully opaque.
@@ -110,8 +90,8 @@ bool pack_opaque_rgb(const uint8_t* rgba, size_t pixels, uint8_t* rgb) {
     return alpha == 255;
 }
 
-// Filtered photographs are noise to a matcher: the fastest level's short matches cost more bits than the literals
-// they replace, so such strips come out a tenth smaller and twice as fast coded with Huffman codes alone. Their
+// Filtered photographs are noise to a matcher: its short matches cost more bits than the literals they replace, so
+// such strips come out 4 % smaller and three times as fast coded with Huffman codes alone. Their
 // filtered bytes carry more than this many bits each (order-0 entropy); screenshots' text, chrome and even a photo
 // beside them stay far below, where matching wins by half or more (bench/png_bench.cpp).
 constexpr double NOISE_BITS_PER_BYTE = 4.0;
@@ -216,32 +196,14 @@ StripOutcome encode_strip(const RgbaPixels& image, size_t channels, Strip& strip
     const uint8_t* data = encoder.filtered.data() + size_t{dictionary_rows} * row_bytes;
     const size_t data_bytes = size_t{strip.rows} * row_bytes;
 
-    z_stream& z = is_noise(data, row_bytes, strip.rows) ? encoder.huffman_only : encoder.matching;
-    if (deflateReset(&z) != Z_OK) return StripOutcome::OutOfMemory;
-    if (dictionary_bytes &&
-        deflateSetDictionary(&z, data - dictionary_bytes, static_cast<uInt>(dictionary_bytes)) != Z_OK)
-        return StripOutcome::OutOfMemory;
     std::vector<uint8_t>& chunk = strip.chunk;
-    const size_t head = 8 + (strip.first_row == 0 ? sizeof ZLIB_HEADER : 0);
-    // Filtered screenshots deflate to a tenth or less; the loop below grows the buffer when that is not enough.
-    chunk.resize(head + data_bytes / 8 + 1024);
-    if (strip.first_row == 0) std::memcpy(&chunk[8], ZLIB_HEADER, sizeof ZLIB_HEADER);
-    size_t written = head, consumed = 0;
-    for (int status = Z_OK; status != Z_STREAM_END;) {
-        if (written == chunk.size()) chunk.resize(chunk.size() * 2);
-        const size_t input_bytes = std::min(data_bytes - consumed, ZLIB_MAX_SPAN);
-        const bool final_input = consumed + input_bytes == data_bytes;
-        z.next_in = const_cast<Bytef*>(data + consumed);
-        z.avail_in = static_cast<uInt>(input_bytes);
-        z.next_out = chunk.data() + written;
-        z.avail_out = static_cast<uInt>(std::min(chunk.size() - written, ZLIB_MAX_SPAN));
-        status = deflate(&z, !final_input ? Z_NO_FLUSH : last ? Z_FINISH : Z_FULL_FLUSH);
-        if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) return StripOutcome::OutOfMemory;
-        consumed += input_bytes - z.avail_in;
-        written = static_cast<size_t>(z.next_out - chunk.data());
-        // A flush is complete once deflate leaves output space unused.
-        if (!last && final_input && consumed == data_bytes && z.avail_out != 0) break;
-    }
+    chunk.clear();
+    chunk.resize(8);
+    if (strip.first_row == 0) chunk.insert(chunk.end(), std::begin(ZLIB_HEADER), std::end(ZLIB_HEADER));
+    deflate_part(data, data_bytes, dictionary_bytes, last,
+                 is_noise(data, row_bytes, strip.rows) ? DeflateMatching::LiteralsOnly : DeflateMatching::Repeats,
+                 encoder.deflate, chunk);
+    const size_t written = chunk.size();
     chunk.resize(written + 4);
     put_big_endian(&chunk[0], static_cast<uint32_t>(written - 8));
     std::memcpy(&chunk[4], "IDAT", 4);
@@ -268,10 +230,6 @@ StripOutcome encode_strips(const RgbaPixels& image, size_t channels, std::vector
     std::atomic<StripOutcome> outcome{StripOutcome::Done};
     const auto work = [&] {
         StripEncoder encoder;
-        if (!encoder.ready) {
-            outcome = StripOutcome::OutOfMemory;
-            return;
-        }
         while (outcome == StripOutcome::Done) {
             const size_t k = next_strip++;
             if (k >= strips.size()) break;

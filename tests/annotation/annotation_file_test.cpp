@@ -138,8 +138,9 @@ const char* const BROKEN[] = {
     R"([{"kind":{"Cover":{"rect":[0,0,1,null]}},"color":[0,0,0,255],"width":1}])",
     R"([{"kind":{"Rect":{"rect":[0,0,1,1],"rounded":0}},"color":[0,0,0,255],"width":1}])",
     R"([{"kind":{"Text":{"pos":[0,0],"text":"\ud800","size":20,"boxed":true}},"color":[0,0,0,255],"width":1}])",
-    "[{\"kind\":{\"Text\":{\"pos\":[0,0],\"text\":\"\xC0\xAF\",\"size\":20,\"boxed\":true}},"
-    "\"color\":[0,0,0,255],\"width\":1}]",
+    // One literal in two halves; the parentheses tell clang the missing comma is meant.
+    ("[{\"kind\":{\"Text\":{\"pos\":[0,0],\"text\":\"\xC0\xAF\",\"size\":20,\"boxed\":true}},"
+     "\"color\":[0,0,0,255],\"width\":1}]"),
     R"([{"kind":{"Image":{"rect":[0,0,1,1],"src":7,"crop":[0,0,1,1]}},"color":[0,0,0,255],"width":1}])",
     R"([{"kind":{"Pen":{"points":[[0,0],[1]],"marker":false}},"color":[0,0,0,255],"width":1}])",
     R"([[{"Cover":{"rect":[0,0,1,1]}},[0,0,0,255]]])",

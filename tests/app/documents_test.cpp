@@ -139,7 +139,8 @@ TEST_F(Documents, TilesCarryTheirOwnPixels) {
         return reinterpret_cast<ImTextureID>(corners.size());
     };
     ctx.textures.release = [](ImTextureID) {};
-    for (const auto& [width, height] : {std::pair<uint32_t, uint32_t>{5000, 3000}, {10, 4200}}) {
+    for (const std::pair<uint32_t, uint32_t>& size : {std::pair<uint32_t, uint32_t>{5000, 3000}, {10, 4200}}) {
+        const uint32_t width = size.first, height = size.second;
         SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
         RgbaBitmap image{width, height, std::vector<uint8_t>(uint64_t{width} * height * 4)};
         for (uint32_t i = 0; i < width * height; ++i)

@@ -9,7 +9,6 @@
 #include "events/events.h"
 #include "hook/hook_mode.h"
 #include "hook/hotkeys.h"
-#include "tray/registered_hotkeys.h"
 #include "tray/tray_command.h"
 #include "tray/tray_window.h"
 
@@ -132,28 +131,6 @@ TEST_F(KeyboardHook, RecordsTheNextChord) {
     for (const Event& e : take_events())
         if (const auto* r = std::get_if<event::HotkeyRecorded>(&e)) recorded.push_back(r->hotkey);
     EXPECT_EQ(recorded, (std::vector<std::optional<Hotkey>>{Hotkey{.vk = 'K', .ctrl = true}}));
-}
-
-// The registered path holds the combinations for the tray window: another window cannot take them.
-TEST_F(KeyboardHook, RegisteredHotkeysHoldTheirCombinations) {
-    set_hotkeys(Hotkey{.vk = VK_F9, .ctrl = true, .alt = true}, Hotkey{.vk = VK_F10, .ctrl = true, .alt = true},
-                Hotkey{.vk = VK_F11, .ctrl = true, .alt = true});
-    HWND tray = CreateWindowExW(0, L"LumiwrenTest.Receiver", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                GetModuleHandleW(nullptr), nullptr);
-    HWND other = CreateWindowExW(0, L"LumiwrenTest.Receiver", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                 GetModuleHandleW(nullptr), nullptr);
-    sync_registered_hotkeys(tray);
-    EXPECT_FALSE(RegisterHotKey(other, 1, MOD_CONTROL | MOD_ALT | MOD_NOREPEAT, VK_F10));
-
-    // A changed hotkey frees its old combination on the next sync.
-    set_hotkeys(Hotkey{.vk = VK_F9, .ctrl = true, .alt = true}, Hotkey{.vk = VK_F12, .ctrl = true, .alt = true},
-                Hotkey{.vk = VK_F11, .ctrl = true, .alt = true});
-    sync_registered_hotkeys(tray);
-    EXPECT_TRUE(RegisterHotKey(other, 1, MOD_CONTROL | MOD_ALT | MOD_NOREPEAT, VK_F10));
-    EXPECT_FALSE(RegisterHotKey(other, 2, MOD_CONTROL | MOD_ALT | MOD_NOREPEAT, VK_F12));
-    UnregisterHotKey(other, 1);
-    DestroyWindow(other);
-    DestroyWindow(tray);
 }
 
 }  // namespace

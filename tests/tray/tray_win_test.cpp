@@ -12,6 +12,7 @@
 
 #include "events/events.h"
 #include "hook/hotkeys.h"
+#include "tray/registered_hotkeys.h"
 #include "tray/tray.h"
 #include "tray/tray_commands.h"
 #include "tray/tray_icon.h"
@@ -143,6 +144,28 @@ protected:
     }
     static inline HWND tray_ = nullptr;
 };
+
+// The registered path holds the combinations for the tray window: another window cannot take them.
+TEST(RegisteredHotkeys, HoldTheirCombinationsForTheTrayWindow) {
+    set_hotkeys(Hotkey{.vk = VK_F9, .ctrl = true, .alt = true}, Hotkey{.vk = VK_F10, .ctrl = true, .alt = true},
+                Hotkey{.vk = VK_F11, .ctrl = true, .alt = true});
+    HWND tray = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    HWND other = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+    sync_registered_hotkeys(tray);
+    EXPECT_FALSE(RegisterHotKey(other, 1, MOD_CONTROL | MOD_ALT | MOD_NOREPEAT, VK_F10));
+
+    // A changed hotkey frees its old combination on the next sync.
+    set_hotkeys(Hotkey{.vk = VK_F9, .ctrl = true, .alt = true}, Hotkey{.vk = VK_F12, .ctrl = true, .alt = true},
+                Hotkey{.vk = VK_F11, .ctrl = true, .alt = true});
+    sync_registered_hotkeys(tray);
+    EXPECT_TRUE(RegisterHotKey(other, 1, MOD_CONTROL | MOD_ALT | MOD_NOREPEAT, VK_F10));
+    EXPECT_FALSE(RegisterHotKey(other, 2, MOD_CONTROL | MOD_ALT | MOD_NOREPEAT, VK_F12));
+    UnregisterHotKey(other, 1);
+    DestroyWindow(other);
+    DestroyWindow(tray);
+}
 
 }  // namespace
 
