@@ -10,8 +10,7 @@ namespace {
 
 // The filters as the PNG format defines them, one plain pass each, the lowest sum of |residual| as signed bytes
 // winning and ties going to the lower filter: what the fast path must reproduce byte for byte.
-std::vector<uint8_t> reference_filtered(const std::vector<uint8_t>& row, const std::vector<uint8_t>& prev,
-                                        size_t bpp) {
+std::vector<uint8_t> reference_filtered(const std::vector<uint8_t>& row, const std::vector<uint8_t>& prev, size_t bpp) {
     const auto left = [&](const std::vector<uint8_t>& r, size_t i) { return i >= bpp ? int{r[i - bpp]} : 0; };
     const auto predict = [&](int filter, size_t i) -> int {
         const int a = left(row, i), b = prev[i], c = left(prev, i);
@@ -62,29 +61,24 @@ TEST(RowFilter, MatchesThePlainFiltersOnEveryWidth) {
                     const auto near = [&](uint8_t value) { return static_cast<uint8_t>(value + random() % 7 - 3); };
                     for (size_t i = 0; i < length; ++i) {
                         switch (kind) {
-                            case Noise:
-                                row[i] = byte(), prev[i] = byte();
-                                break;
-                            case Edges:
-                                row[i] = edges[random() % 9], prev[i] = edges[random() % 9];
-                                break;
+                            case Noise: row[i] = byte(), prev[i] = byte(); break;
+                            case Edges: row[i] = edges[random() % 9], prev[i] = edges[random() % 9]; break;
                             case Smooth:
                                 prev[i] = i >= bpp ? near(prev[i - bpp]) : byte();
                                 // Rows that follow the row above, the pixel to the left or both.
-                                row[i] = trial % 3 == 0 ? near(prev[i])
+                                row[i] = trial % 3 == 0               ? near(prev[i])
                                          : trial % 3 == 1 && i >= bpp ? near(row[i - bpp])
                                          : i >= bpp ? static_cast<uint8_t>((prev[i] + row[i - bpp]) / 2)
                                                     : near(prev[i]);
                                 break;
-                            default:
-                                row[i] = static_cast<uint8_t>(trial * 23), prev[i] = trial % 2 ? row[i] : 0;
+                            default: row[i] = static_cast<uint8_t>(trial * 23), prev[i] = trial % 2 ? row[i] : 0;
                         }
                     }
                     const std::vector<uint8_t> expected = reference_filtered(row, prev, bpp);
                     std::vector<uint8_t> out(length + 1, 0xcd);
                     filter_row(row.data(), prev.data(), length, bpp, out.data());
-                    ASSERT_EQ(out, expected) << width << " pixels of " << bpp << " bytes, " << kind_names[kind]
-                                             << " row " << trial;
+                    ASSERT_EQ(out, expected)
+                        << width << " pixels of " << bpp << " bytes, " << kind_names[kind] << " row " << trial;
                     EXPECT_EQ(choose_row_filter(row.data(), prev.data(), length, bpp), expected[0]);
                     ++wins[expected[0]];
                 }
