@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <vector>
 
-// A deflate (RFC 1951) encoder made for filtered screen images: one greedy pass over a hash of four-byte groups,
-// dynamic Huffman blocks. It writes one part of a longer stream at a time, so that the parts of an image can be
-// compressed on several threads and joined: every part but the final one ends on a byte boundary with an empty
-// stored block, as zlib's full flush does.
+// A deflate (RFC 1951) encoder made for filtered screen images: one pass over a hash of four-byte groups that takes
+// the match it finds unless the next byte starts a longer one, and dynamic Huffman blocks. It writes one part of a
+// longer stream at a time, so that the parts of an image can be compressed on several threads and joined: every
+// part but the final one ends on a byte boundary with an empty stored block, as zlib's full flush does.
 
 // The buffers one thread reuses from part to part.
 struct DeflateScratch {

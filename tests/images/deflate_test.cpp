@@ -1,39 +1,16 @@
 #include "images/deflate.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
-namespace {
+#include "inflate_stream.h"
 
-// zlib's inflater, strict about every code and distance, reads the raw stream back.
-std::optional<std::vector<uint8_t>> inflate_raw(const std::vector<uint8_t>& stream, std::string& error) {
-    z_stream z{};
-    if (inflateInit2(&z, -15) != Z_OK) return std::nullopt;
-    std::vector<uint8_t> out(1 << 16);
-    z.next_in = const_cast<Bytef*>(stream.data());
-    z.avail_in = static_cast<uInt>(stream.size());
-    int status = Z_OK;
-    while (status == Z_OK) {
-        if (z.total_out == out.size()) out.resize(out.size() * 2);
-        z.next_out = out.data() + z.total_out;
-        z.avail_out = static_cast<uInt>(out.size() - z.total_out);
-        status = inflate(&z, Z_NO_FLUSH);
-    }
-    out.resize(z.total_out);
-    const bool complete = status == Z_STREAM_END && z.avail_in == 0;
-    if (!complete) error = z.msg ? z.msg : "status " + std::to_string(status) + ", " + std::to_string(z.avail_in) +
-                                               " bytes left over";
-    inflateEnd(&z);
-    if (!complete) return std::nullopt;
-    return out;
-}
+namespace {
 
 std::vector<uint8_t> deflated(const std::vector<uint8_t>& data, DeflateMatching matching) {
     DeflateScratch scratch;
@@ -107,10 +84,9 @@ TEST(Deflate, EveryInputInflatesBackInBothModes) {
         for (const DeflateMatching matching : {DeflateMatching::Repeats, DeflateMatching::LiteralsOnly}) {
             SCOPED_TRACE(std::string(c.name) + (matching == DeflateMatching::Repeats ? ", matching" : ", literals"));
             const std::vector<uint8_t> stream = deflated(c.data, matching);
-            std::string error;
-            const std::optional<std::vector<uint8_t>> back = inflate_raw(stream, error);
-            ASSERT_TRUE(back) << error;
-            EXPECT_TRUE(*back == c.data);
+            const Inflated back = inflate_stream(stream, -15);
+            ASSERT_TRUE(back.complete) << back.error;
+            EXPECT_TRUE(back.bytes == c.data);
             // Nothing grows by more than the stored blocks' framing.
             EXPECT_LE(stream.size(), c.data.size() + c.data.size() / 1000 + 16);
         }
@@ -148,10 +124,9 @@ TEST(Deflate, PartsJoinIntoOneStream) {
         }
         stream.insert(stream.end(), part.begin(), part.end());
     }
-    std::string error;
-    const std::optional<std::vector<uint8_t>> back = inflate_raw(stream, error);
-    ASSERT_TRUE(back) << error;
-    EXPECT_TRUE(*back == data);
+    const Inflated back = inflate_stream(stream, -15);
+    ASSERT_TRUE(back.complete) << back.error;
+    EXPECT_TRUE(back.bytes == data);
 }
 
 // A part is appended after what the buffer already holds, as a PNG chunk's head.
@@ -163,10 +138,9 @@ TEST(Deflate, AppendsAfterExistingBytes) {
     ASSERT_GT(out.size(), 3u);
     EXPECT_EQ(out[0], 1);
     EXPECT_EQ(out[2], 3);
-    std::string error;
-    const std::optional<std::vector<uint8_t>> back = inflate_raw(std::vector<uint8_t>(out.begin() + 3, out.end()), error);
-    ASSERT_TRUE(back) << error;
-    EXPECT_TRUE(*back == data);
+    const Inflated back = inflate_stream(std::vector<uint8_t>(out.begin() + 3, out.end()), -15);
+    ASSERT_TRUE(back.complete) << back.error;
+    EXPECT_TRUE(back.bytes == data);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "allocation_probe.h"
 #include "image_test_util.h"
+#include "inflate_stream.h"
 #include "base/ui_lang.h"
 #include "support/temp_folder.h"
 
@@ -42,23 +43,9 @@ std::vector<uint8_t> inflated_image_data(const std::vector<uint8_t>& png) {
     std::vector<uint8_t> stream;
     for (const Chunk& chunk : png_chunks(png))
         if (chunk.type == "IDAT") stream.insert(stream.end(), chunk.data.begin(), chunk.data.end());
-    z_stream z{};
-    EXPECT_EQ(inflateInit(&z), Z_OK);
-    std::vector<uint8_t> out(1 << 16);
-    z.next_in = stream.data();
-    z.avail_in = static_cast<uInt>(stream.size());
-    int status = Z_OK;
-    while (status == Z_OK) {
-        if (z.total_out == out.size()) out.resize(out.size() * 2);
-        z.next_out = out.data() + z.total_out;
-        z.avail_out = static_cast<uInt>(out.size() - z.total_out);
-        status = inflate(&z, Z_NO_FLUSH);
-    }
-    EXPECT_EQ(status, Z_STREAM_END) << "the IDAT chunks are one complete zlib stream, check value included";
-    EXPECT_EQ(z.avail_in, 0u) << "nothing follows the stream";
-    out.resize(z.total_out);
-    inflateEnd(&z);
-    return out;
+    Inflated data = inflate_stream(stream, 15);
+    EXPECT_TRUE(data.complete) << "the IDAT chunks are one complete zlib stream, check value included: " << data.error;
+    return std::move(data.bytes);
 }
 
 size_t count_chunks(const std::vector<uint8_t>& png, const std::string& type) {
