@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cassert>
 #include <cstring>
-#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <new>
