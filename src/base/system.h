@@ -17,6 +17,10 @@ struct LocalTime {
 };
 LocalTime local_time_now();
 
+// The processors this process may run on (its affinity, not the machine's count), at least 1: what a pool of worker
+// threads should be sized by.
+unsigned usable_processors();
+
 // A path as UTF-8; none when it has no UTF-8 form (an unpaired surrogate on Windows, bytes that are not UTF-8
 // elsewhere).
 std::optional<std::string> utf8_from_path(const std::filesystem::path& path);

@@ -1,8 +1,13 @@
 #include "base/system.h"
 
+#include <sched.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <thread>
 
 #include "base/utf.h"
 
@@ -26,6 +31,22 @@ LocalTime local_time_now() {
     localtime_r(&seconds, &local);
     return {local.tm_year + 1900, local.tm_mon + 1,           local.tm_mday, local.tm_hour, local.tm_min,
             local.tm_sec,         static_cast<int>(ms % 1000)};
+}
+
+unsigned usable_processors() {
+    // sched_getaffinity fails with EINVAL when the set is smaller than the kernel's, so it grows until it fits.
+    for (size_t count = 1024; count <= (size_t{1} << 20); count *= 2) {
+        cpu_set_t* set = CPU_ALLOC(count);
+        if (!set) break;
+        const size_t bytes = CPU_ALLOC_SIZE(count);
+        const bool read = sched_getaffinity(0, bytes, set) == 0;
+        const bool too_small = !read && errno == EINVAL;
+        const int usable = read ? CPU_COUNT_S(bytes, set) : 0;
+        CPU_FREE(set);
+        if (usable > 0) return static_cast<unsigned>(usable);
+        if (!too_small) break;
+    }
+    return std::max(std::thread::hardware_concurrency(), 1u);
 }
 
 // File names here are bytes; the file format needs UTF-8, so other bytes have no written form.

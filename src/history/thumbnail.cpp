@@ -15,6 +15,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/system.h"
+
 namespace {
 
 constexpr float BOX_WIDTH = 320.0f;
@@ -284,7 +286,7 @@ RgbaBitmap fit_into_box(const RgbaBitmap& image, uint32_t rows) {
                       });
     };
     const size_t source_bytes = size_t{image.width} * rows * 4;
-    in_bands(source_bytes < PARALLEL_MIN_BYTES ? 1 : std::min(std::thread::hardware_concurrency(), MAX_BANDS),
+    in_bands(source_bytes < PARALLEL_MIN_BYTES ? 1 : std::min(usable_processors(), MAX_BANDS),
              new_height, visible_band);
     if (any_invisible) in_bands(1, new_height, invisible_band);
     return thumbnail;

@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cassert>
 #include <cstring>
-#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <new>
@@ -21,6 +20,7 @@
 #include <thread>
 
 #include "base/error_texts.h"
+#include "base/system.h"
 #include "images/deflate.h"
 #include "images/file_replace.h"
 #include "images/png_filter.h"
@@ -237,7 +237,7 @@ StripOutcome encode_strips(const RgbaPixels& image, size_t channels, std::vector
         }
     };
     const unsigned threads = static_cast<unsigned>(
-        std::min<size_t>({std::max(getenv("THR") ? (unsigned)atoi(getenv("THR")) : std::thread::hardware_concurrency(), 1u), MAX_THREADS, strips.size()}));
+        std::min<size_t>({size_t{usable_processors()}, MAX_THREADS, strips.size()}));
     {
         std::vector<std::jthread> helpers;
         try {

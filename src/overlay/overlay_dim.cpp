@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/system.h"
+
 namespace {
 
 // Whole pixels through 32-bit loads and stores: three lookups and one store per pixel instead of four byte stores.
@@ -43,7 +45,7 @@ template <class Range>
 void in_parts(size_t byte_count, const Range& range) {
     const size_t pixels = byte_count / 4;
     const unsigned parts =
-        byte_count < PARALLEL_MIN_BYTES ? 1 : std::clamp(std::thread::hardware_concurrency(), 1u, MAX_PARTS);
+        byte_count < PARALLEL_MIN_BYTES ? 1 : std::min(usable_processors(), MAX_PARTS);
     const auto part_start = [&](unsigned part) { return pixels * part / parts * 4; };
     std::vector<std::jthread> helpers;
     helpers.reserve(parts);

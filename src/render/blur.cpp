@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/system.h"
+
 // Every pass writes its result (0..255 per channel) straight back into the rectangle: the horizontal pass from a
 // copy of the row, the vertical pass from a ring of the last r + 1 original rows. The results are those of two
 // full-size work lists, but the memory stays at about (r + 2) rows, whatever the size of the rectangle.
@@ -109,7 +111,7 @@ constexpr unsigned MAX_THREADS = 8;
 
 unsigned thread_count(const Region& region) {
     if (uint64_t{region.w} * region.h < PARALLEL_PIXELS) return 1;
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = usable_processors();
     return std::min({cores, MAX_THREADS, region.w, region.h});
 }
 

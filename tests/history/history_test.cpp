@@ -222,22 +222,25 @@ TEST(HistoryPrune, TheRuleKeepsTheOpenAndTheNewEntryAndWaitsForTheUsersSettings)
                                           "20250314-093005-043", "20250314-093005-044"};
     struct Case {
         const char* name;
-        PruneGuards guards;
+        bool allowed;
+        int open;  // the entry open in the editor, by its place in ids; -1 for none
         std::string just_written;
         std::vector<std::string> left;
     };
     const Case cases[] = {
-        {"forbidden", {false, ids[0]}, ids[4], ids},
-        {"open oldest", {true, ids[0]}, "", {ids[0], ids[2], ids[3], ids[4]}},
-        {"open and new both old", {true, ids[0]}, ids[1], {ids[0], ids[1], ids[3], ids[4]}},
-        {"open is the new one", {true, ids[1]}, ids[1], {ids[1], ids[3], ids[4]}},
-        {"open among the newest", {true, ids[4]}, "", {ids[2], ids[3], ids[4]}},
-        {"nothing open", {true, std::nullopt}, "", {ids[2], ids[3], ids[4]}},
+        {"forbidden", false, 0, ids[4], ids},
+        {"open oldest", true, 0, "", {ids[0], ids[2], ids[3], ids[4]}},
+        {"open and new both old", true, 0, ids[1], {ids[0], ids[1], ids[3], ids[4]}},
+        {"open is the new one", true, 1, ids[1], {ids[1], ids[3], ids[4]}},
+        {"open among the newest", true, 4, "", {ids[2], ids[3], ids[4]}},
+        {"nothing open", true, -1, "", {ids[2], ids[3], ids[4]}},
     };
     for (const Case& c : cases) {
         TempFolder folder;
         for (const std::string& id : ids) touch(folder / (id + ".png"));
-        prune_history_by_rule(folder.path, 3, c.just_written, c.guards);
+        PruneGuards guards{c.allowed, std::nullopt};
+        if (c.open >= 0) guards.open_in_editor = ids[static_cast<size_t>(c.open)];
+        prune_history_by_rule(folder.path, 3, c.just_written, guards);
         std::vector<std::string> expected;
         for (const std::string& id : c.left) expected.push_back(id + ".png");
         EXPECT_EQ(names_in(folder.path), expected) << c.name;
