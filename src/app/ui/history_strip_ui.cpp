@@ -128,10 +128,11 @@ void history_strip_ui(App& app, AppContext& ctx, HistoryStripActions& actions) {
     // Only the area itself: its menus keep the style's padding and bars.
     ImGui::PopStyleVar(2);
     // A row that scrolls only sideways takes the plain wheel sideways too: the toolkit would hand it to the panel,
-    // which cannot scroll, and leave only the thin bar. Shift+wheel the toolkit turns sideways itself.
+    // which cannot scroll, and leave only the thin bar. Shift+wheel the toolkit turns sideways itself. The step is
+    // the toolkit's own for the plain wheel.
     const ImGuiIO& io = ImGui::GetIO();
     if (io.MouseWheel != 0 && !io.KeyShift && !io.KeyCtrl && ImGui::IsWindowHovered()) {
-        const float step = std::floor(std::min(2 * ImGui::GetFontSize(), ImGui::GetWindowWidth() * 0.67f));
+        const float step = std::floor(std::min(5 * ImGui::GetFontSize(), ImGui::GetWindowWidth() * 0.67f));
         ImGui::SetScrollX(ImGui::GetScrollX() - io.MouseWheel * step);
     }
     for (size_t i = 0; i < ids.size(); ++i) {
