@@ -482,13 +482,13 @@ std::string create_window(ShellContext& ctx) {
     SIZE min_size{0, 0};
     if (options.min_width > 0 || options.min_height > 0)
         min_size = outer_size(options, options.min_width, options.min_height, dpi_x);
-    const auto screen_rect = [](const RECT& r) { return ScreenRect{r.left, r.top, r.right, r.bottom}; };
-    const ScreenRect placed = initial_window_rect(screen_rect(monitor.rcMonitor), screen_rect(monitor.rcWork), size.cx,
-                                                  size.cy, min_size.cx, min_size.cy);
+    const auto rect = [](const RECT& r) { return PlacementRect{r.left, r.top, r.right, r.bottom}; };
+    const PlacementRect placed =
+        initial_window_rect(rect(monitor.rcMonitor), rect(monitor.rcWork), size.cx, size.cy, min_size.cx, min_size.cy);
 
-    HWND hwnd = CreateWindowExW(window_ex_style(options), WINDOW_CLASS, options.title.c_str(), window_style(),
-                                placed.left, placed.top, placed.width(), placed.height(), nullptr, nullptr, instance,
-                                nullptr);
+    HWND hwnd =
+        CreateWindowExW(window_ex_style(options), WINDOW_CLASS, options.title.c_str(), window_style(), placed.left,
+                        placed.top, placed.width(), placed.height(), nullptr, nullptr, instance, nullptr);
     if (!hwnd) return "the main window could not be created";
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&ctx));
     if (options.drag_and_drop) DragAcceptFiles(hwnd, TRUE);

@@ -13,15 +13,15 @@ int place_span(int low, int high, int length, int area_low, int area_high) {
 
 }  // namespace
 
-ScreenRect initial_window_rect(const ScreenRect& monitor, const ScreenRect& work_area, int width, int height,
-                               int min_width, int min_height) {
+PlacementRect initial_window_rect(const PlacementRect& monitor, const PlacementRect& work_area, int width, int height,
+                                  int min_width, int min_height) {
     // An empty work area (the call failed) leaves the monitor as the only bound, and nothing known bounds nothing.
-    const auto empty = [](const ScreenRect& r) { return r.width() <= 0 || r.height() <= 0; };
-    const ScreenRect area = empty(work_area) ? monitor : work_area;
-    if (empty(area)) return ScreenRect{area.left, area.top, area.left + width, area.top + height};
+    const auto empty = [](const PlacementRect& r) { return r.width() <= 0 || r.height() <= 0; };
+    const PlacementRect area = empty(work_area) ? monitor : work_area;
+    if (empty(area)) return PlacementRect{area.left, area.top, area.left + width, area.top + height};
     const int w = std::max(std::min(width, area.width()), min_width);
     const int h = std::max(std::min(height, area.height()), min_height);
     const int x = place_span(monitor.left, monitor.right, w, area.left, area.right);
     const int y = place_span(monitor.top, monitor.bottom, h, area.top, area.bottom);
-    return ScreenRect{x, y, x + w, y + h};
+    return PlacementRect{x, y, x + w, y + h};
 }

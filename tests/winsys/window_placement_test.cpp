@@ -8,9 +8,9 @@ constexpr int W96 = 1196, H96 = 799, W144 = 1786, H144 = 1186, MIN_W = 736, MIN_
 TEST(InitialWindowRect, CentredWhereItFitsInsideTheWorkAreaWhereNot) {
     struct Case {
         const char* screen;
-        ScreenRect monitor, work;
+        PlacementRect monitor, work;
         int width, height;
-        ScreenRect expected;
+        PlacementRect expected;
     };
     const Case cases[] = {
         {"full HD", {0, 0, 1920, 1080}, {0, 0, 1920, 1080}, W96, H96, {362, 140, 362 + W96, 140 + H96}},

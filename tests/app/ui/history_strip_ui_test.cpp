@@ -94,8 +94,8 @@ TEST_F(StripFrames, ThePlainWheelScrollsALongHistorySideways) {
         ImGui::GetIO().MouseWheel = 0;
         frame(over);  // a scroll asked for in one frame is applied when the area begins in the next
         for (ImGuiWindow* window : GImGui->Windows)
-            if ((window->Flags & ImGuiWindowFlags_ChildWindow) && std::string(window->Name).find("##recent-strip") !=
-                                                                      std::string::npos)
+            if ((window->Flags & ImGuiWindowFlags_ChildWindow) &&
+                std::string(window->Name).find("##recent-strip") != std::string::npos)
                 return window->Scroll.x;
         ADD_FAILURE() << "no strip area";
         return -1.0f;
