@@ -20,6 +20,7 @@
 #include "base/file_write.h"
 #include "winsys/focus_events.h"
 #include "winsys/owned.h"
+#include "winsys/window_placement.h"
 
 extern IMGUI_IMPL_API LRESULT ImGui_ImplWin32_WndProcHandler(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
 
@@ -471,19 +472,23 @@ std::string create_window(ShellContext& ctx) {
     wc.lpszClassName = WINDOW_CLASS;
     if (!RegisterClassExW(&wc)) return "the window class could not be registered";
 
-    // Centred on the primary monitor, sized for that monitor's DPI.
+    // Centred on the primary monitor, sized for that monitor's DPI, and within reach on a screen smaller than it.
     const HMONITOR primary = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
     UINT dpi_x = 96, dpi_y = 96;
     if (FAILED(GetDpiForMonitor(primary, MDT_EFFECTIVE_DPI, &dpi_x, &dpi_y))) dpi_x = GetDpiForSystem();
     MONITORINFO monitor{sizeof(monitor)};
     GetMonitorInfoW(primary, &monitor);
     const SIZE size = outer_size(options, options.inner_width, options.inner_height, dpi_x);
-    const RECT& area = monitor.rcMonitor;
-    const int x = area.left + (area.right - area.left - size.cx) / 2;
-    const int y = area.top + (area.bottom - area.top - size.cy) / 2;
+    SIZE min_size{0, 0};
+    if (options.min_width > 0 || options.min_height > 0)
+        min_size = outer_size(options, options.min_width, options.min_height, dpi_x);
+    const auto rect = [](const RECT& r) { return PlacementRect{r.left, r.top, r.right, r.bottom}; };
+    const PlacementRect placed =
+        initial_window_rect(rect(monitor.rcMonitor), rect(monitor.rcWork), size.cx, size.cy, min_size.cx, min_size.cy);
 
-    HWND hwnd = CreateWindowExW(window_ex_style(options), WINDOW_CLASS, options.title.c_str(), window_style(), x, y,
-                                size.cx, size.cy, nullptr, nullptr, instance, nullptr);
+    HWND hwnd =
+        CreateWindowExW(window_ex_style(options), WINDOW_CLASS, options.title.c_str(), window_style(), placed.left,
+                        placed.top, placed.width(), placed.height(), nullptr, nullptr, instance, nullptr);
     if (!hwnd) return "the main window could not be created";
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&ctx));
     if (options.drag_and_drop) DragAcceptFiles(hwnd, TRUE);

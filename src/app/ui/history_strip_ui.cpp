@@ -9,7 +9,9 @@
 #include <cmath>
 
 #include "app/fonts.h"
+#include "app/key_codes.h"
 #include "app/ui/page_widgets.h"
+#include "app/ui/panels.h"
 #include "history/history.h"
 #include "history/thumbnail.h"
 #include "base/ui_lang.h"
@@ -85,6 +87,8 @@ void history_strip_item(const HistoryId& id, StripFrame& frame, App& app, AppCon
     if (clicked) actions.open = id;
     if (ImGui::BeginPopupContextItem("menu")) {
         history_item_menu(id, actions);
+        // As the main menu: Escape closes the open menu and reaches nothing behind it (the selection stays).
+        if (take_key_press(ctx, vk::ESCAPE)) ImGui::CloseCurrentPopup();
         ImGui::EndPopup();
     }
     ImGui::PopID();
@@ -123,6 +127,14 @@ void history_strip_ui(App& app, AppContext& ctx, HistoryStripActions& actions) {
                       ImGuiWindowFlags_HorizontalScrollbar | ImGuiWindowFlags_AlwaysUseWindowPadding);
     // Only the area itself: its menus keep the style's padding and bars.
     ImGui::PopStyleVar(2);
+    // A row that scrolls only sideways takes the plain wheel sideways too: the toolkit would hand it to the panel,
+    // which cannot scroll, and leave only the thin bar. Shift+wheel the toolkit turns sideways itself. The step is
+    // the toolkit's own for the plain wheel.
+    const ImGuiIO& io = ImGui::GetIO();
+    if (io.MouseWheel != 0 && !io.KeyShift && !io.KeyCtrl && ImGui::IsWindowHovered()) {
+        const float step = std::floor(std::min(5 * ImGui::GetFontSize(), ImGui::GetWindowWidth() * 0.67f));
+        ImGui::SetScrollX(ImGui::GetScrollX() - io.MouseWheel * step);
+    }
     for (size_t i = 0; i < ids.size(); ++i) {
         if (i > 0) ImGui::SameLine(0, pt(CELL_GAP_PT));
         history_strip_item(ids[i], frame, app, ctx, actions);

@@ -1,6 +1,8 @@
 #include "app/ui/tool_row.h"
 
+#include "app/key_codes.h"
 #include "app/ui/options_bar.h"
+#include "app/ui/panels.h"
 #include "app/ui/tool_palette.h"
 #include "base/ui_lang.h"
 
@@ -60,6 +62,8 @@ void tools_and_options_ui(Row& row, bool enabled, App& app, AppContext& ctx, boo
             // Tell the popup how much room the hand-placed row took.
             ImGui::SetCursorScreenPos(origin);
             ImGui::Dummy(ImVec2(row_width(popup_row), popup_row.height));
+            // As the main menu: Escape closes the drop-down and leaves the selection whose options it shows.
+            if (take_key_press(ctx, vk::ESCAPE)) ImGui::CloseCurrentPopup();
             end_anchored_popup();
         }
     }

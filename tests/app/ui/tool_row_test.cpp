@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../app_fixture.h"
+#include "app/key_codes.h"
 #include "app/ui/options_bar.h"
 #include "ui_fixture.h"
 
@@ -76,4 +77,16 @@ TEST_F(ToolRowFrames, WithoutADocumentNothingReacts) {
     ASSERT_TRUE(at);
     ui.click(body, *at);
     EXPECT_EQ(app.tool, Tool::Pen);
+}
+
+TEST_F(ToolRowFrames, EscapeClosesThePopupAndGoesNoFurther) {
+    app.tool = Tool::Pen;
+    const auto at = ui.centre_of(body, popup_button(), 25);
+    ASSERT_TRUE(at);
+    ui.click(body, *at);
+    ASSERT_TRUE(popup_open());
+    ctx.input.key_presses = {vk::ESCAPE};
+    ui.frame(body);
+    EXPECT_TRUE(ctx.input.key_presses.empty()) << "the shortcuts would clear the selection with it";
+    EXPECT_FALSE(popup_open());
 }
