@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -89,7 +90,7 @@ size_t common_length(const uint8_t* a, const uint8_t* b, size_t limit) {
     size_t n = 0;
     for (; n + 8 <= limit; n += 8) {
         const uint64_t differ = load64(a + n) ^ load64(b + n);
-        if (differ) return n + static_cast<size_t>(__builtin_ctzll(differ)) / 8;
+        if (differ) return n + static_cast<size_t>(std::countr_zero(differ)) / 8;
     }
     while (n < limit && a[n] == b[n]) ++n;
     return n;
