@@ -426,6 +426,28 @@ TEST(Interface, AScreenshotFromTheTrayWhileAShortcutIsRecordedLeavesTheRowUsable
         << "the row still waits for the chord that the capture took";
 }
 
+// Closing the window while Change waits only hides it; a key then typed elsewhere must not become the shortcut.
+TEST(Interface, AKeyTypedAfterTheWindowClosedDuringChangeIsNoShortcut) {
+    TempDirs dirs;
+    Launched app = launch({L"--settings"}, dirs);
+    ASSERT_TRUE(app.ok()) << app.error;
+    HWND window = main_window(dirs);
+    ASSERT_NE(window, nullptr);
+    POINT change{};
+    ASSERT_NO_FATAL_FAILURE(find_first_change_button(window, change));
+    click_at(window, {change.x + 10, change.y + 12}, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+    park_mouse();
+    pump_for(300);
+    ASSERT_TRUE(post_message(window, WM_CLOSE));
+    ASSERT_TRUE(wait_until([&] { return !IsWindowVisible(window); }, 3000));
+    pump_for(300);
+    ASSERT_TRUE(send_key_chord('H'));
+    pump_for(1000);
+    const std::optional<std::string> text = read_file(dirs.appdata / "Lumiwren" / "settings.json");
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->find("\"hotkey_capture\": {\n    \"vk\": 44,"), std::string::npos) << *text;
+}
+
 }  // namespace
 
 TEST_P(Pages, TheMainMenuOpensTheAboutDialog) {

@@ -303,3 +303,16 @@ TEST_F(ArmedShortcut, ACaptureInBetweenEndsTheRecordingAndEscapeClosesThePage) {
     EXPECT_FALSE(app->settings_open) << "Escape closes the page again";
     EXPECT_EQ(app->settings.hotkey_capture, Settings{}.hotkey_capture);
 }
+
+// Closing the window only hides it: the prompt is gone, so a key typed in another program must not be recorded.
+TEST_F(ArmedShortcut, HidingTheWindowEndsTheRecordingAndGivesTheHookBack) {
+    mouse(*found, true);
+    mouse(*found, false);
+    ASSERT_EQ(app->recording_hotkey, uint8_t{0});
+    ASSERT_EQ(sys.hook_modes, std::vector<uint8_t>{3});
+    ctx.input.close_requested = true;
+    frame();
+    EXPECT_FALSE(app->window_visible);
+    EXPECT_FALSE(app->recording_hotkey);
+    EXPECT_EQ(sys.hook_modes, (std::vector<uint8_t>{3, 0}));
+}
