@@ -28,6 +28,10 @@ convert -delay 10 -size 16x16 xc:'#c03030' xc:'#30c030' -loop 0 animated.gif
 convert source.png BMP3:bgr24.bmp
 convert alpha.png bgra32.bmp
 convert source.png -colors 16 -type Palette BMP3:palette.bmp
+# A run-length palette BMP (ImageMagick writes an 8-bit palette BMP3 so by default), with its own decoding as raw
+# RGB.
+convert source.png -colors 200 -type Palette -compress RLE BMP3:rle8.bmp
+convert rle8.bmp -depth 8 RGB:rle8.rgb
 convert source.png -quality 80 lossy.webp
 convert source.png -define webp:lossless=true lossless.webp
 cp source.png rgb.png

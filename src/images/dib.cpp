@@ -15,6 +15,8 @@ namespace {
 constexpr uint32_t CORE_HEADER_SIZE = 12;
 constexpr uint32_t INFO_HEADER_SIZE = 40;
 constexpr uint32_t BI_RGB = 0;
+constexpr uint32_t BI_RLE8 = 1;
+constexpr uint32_t BI_RLE4 = 2;
 constexpr uint32_t BI_BITFIELDS = 3;
 constexpr uint32_t BI_ALPHABITFIELDS = 6;
 
@@ -63,7 +65,7 @@ struct Layout {
 };
 
 // Reads the header, masks and colour table; none when the buffer cannot hold what they announce.
-std::optional<Layout> read_layout(std::span<const uint8_t> dib) {
+std::optional<Layout> read_layout(std::span<const uint8_t> dib, std::optional<size_t> pixels_at) {
     if (dib.size() < 4) return std::nullopt;
     const uint32_t header_size = get_u32(dib.data());
     if (header_size > dib.size()) return std::nullopt;
@@ -95,7 +97,11 @@ std::optional<Layout> read_layout(std::span<const uint8_t> dib) {
 
     uint64_t offset = header_size;
     const bool bitfields = layout.compression == BI_BITFIELDS || layout.compression == BI_ALPHABITFIELDS;
-    if (layout.compression != BI_RGB && !bitfields) return std::nullopt;
+    const bool run_length = layout.compression == BI_RLE8 || layout.compression == BI_RLE4;
+    if (layout.compression != BI_RGB && !bitfields && !run_length) return std::nullopt;
+    // Run-length rows exist only bottom-up, at the depth their name says.
+    if (run_length && (layout.top_down || layout.bits != (layout.compression == BI_RLE8 ? 8u : 4u)))
+        return std::nullopt;
     if (bitfields) {
         if (layout.bits != 16 && layout.bits != 32) return std::nullopt;
         const uint32_t masks_after_header = layout.compression == BI_ALPHABITFIELDS ? 4 : 3;
@@ -133,8 +139,55 @@ std::optional<Layout> read_layout(std::span<const uint8_t> dib) {
     if (layout.compression == BI_BITFIELDS && header_size > INFO_HEADER_SIZE && table_size == 0 &&
         dib.size() - offset == rows_size + 12)
         offset += 12;
+    // A file says where its rows begin; there may be a gap after the colour table, never an overlap.
+    if (pixels_at) {
+        if (*pixels_at < offset || *pixels_at > dib.size()) return std::nullopt;
+        offset = *pixels_at;
+    }
     layout.pixels_offset = static_cast<size_t>(offset);
     return layout;
+}
+
+// Run-length rows (BI_RLE8, BI_RLE4), bottom row first: pairs of a count and a colour index (at four bits two
+// alternating indexes), or after a count of 0 an escape: 0 ends the row, 1 the image, 2 moves right and up by the
+// next two bytes, 3 and more are that many indexes as they stand, padded to an even number of bytes. Pixels beyond
+// the right edge are dropped; pixels that no run reaches stay transparent. False when the data ends before the
+// image is complete. The work is bounded by the pixels and the bytes: runs stop at the right edge.
+bool decode_run_length(const Layout& layout, std::span<const uint8_t> data, RgbaBitmap& image) {
+    const auto width = static_cast<size_t>(layout.width), height = static_cast<size_t>(layout.height);
+    const bool four_bits = layout.bits == 4;
+    size_t x = 0, row = 0, at = 0;
+    const auto put = [&](unsigned index) {
+        uint8_t* out = image.pixels.data() + ((height - 1 - row) * width + x++) * 4;
+        out[0] = out[1] = out[2] = 0, out[3] = 255;
+        if (index >= layout.palette_entries) return;
+        const uint8_t* entry = layout.palette + index * layout.palette_entry_size;
+        out[0] = entry[2], out[1] = entry[1], out[2] = entry[0];
+    };
+    const auto nibble = [](unsigned byte, unsigned k) { return k % 2 == 0 ? byte >> 4 : byte & 0x0f; };
+    while (row < height) {
+        if (data.size() - at < 2) return false;
+        const unsigned count = data[at], value = data[at + 1];
+        at += 2;
+        if (count > 0) {
+            for (unsigned k = 0; k < count && x < width; ++k) put(four_bits ? nibble(value, k) : value);
+        } else if (value == 0) {
+            x = 0, ++row;
+        } else if (value == 1) {
+            return true;
+        } else if (value == 2) {
+            if (data.size() - at < 2) return false;
+            x += data[at], row += data[at + 1];
+            at += 2;
+        } else {
+            const size_t bytes = four_bits ? (value + 1) / 2 : value;
+            if (data.size() - at < bytes) return false;
+            for (unsigned k = 0; k < value && x < width; ++k)
+                put(four_bits ? nibble(data[at + k / 2], k) : data[at + k]);
+            at = std::min(data.size(), at + (bytes + 1) / 2 * 2);
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -176,11 +229,21 @@ Result<std::vector<uint8_t>> encode_dib(const RgbaBitmap& image) {
     }
 }
 
-std::optional<RgbaBitmap> decode_dib(std::span<const uint8_t> dib) {
-    const std::optional<Layout> found = read_layout(dib);
+std::optional<RgbaBitmap> decode_dib(std::span<const uint8_t> dib, std::optional<size_t> pixels_at) {
+    const std::optional<Layout> found = read_layout(dib, pixels_at);
     if (!found) return std::nullopt;
     const Layout& layout = *found;
     const auto width = static_cast<size_t>(layout.width), height = static_cast<size_t>(layout.height);
+    if (layout.compression == BI_RLE8 || layout.compression == BI_RLE4) {
+        try {
+            RgbaBitmap image{static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+                             std::vector<uint8_t>(width * height * 4)};
+            if (!decode_run_length(layout, dib.subspan(layout.pixels_offset), image)) return std::nullopt;
+            return image;
+        } catch (const std::bad_alloc&) {
+            return std::nullopt;
+        }
+    }
     const size_t stride = (width * layout.bits + 31) / 32 * 4;
     // Bounded by MAX_DECODED_PIXELS, so none of this overflows.
     const uint64_t needed = uint64_t{stride} * (height - 1) + (width * layout.bits + 7) / 8;

@@ -26,11 +26,14 @@ Result<std::vector<uint8_t>> encode_dib(const RgbaBitmap& image);
 //   table are black), 16 bits (5-5-5), 24 bits and 32 bits (B, G, R, fourth byte); BI_BITFIELDS at 16 and 32 bits
 //   with the masks after a 40-byte header or inside larger headers (a V4/V5 header followed by the three masks
 //   once more, as some programs write it, is recognised by its size); BI_ALPHABITFIELDS with four masks;
-// - rows padded to 4 bytes; a last row without its padding.
+// - rows padded to 4 bytes; a last row without its padding;
+// - BI_RLE8 and BI_RLE4, bottom-up, as files of other programs hold them (pixels no run reaches are transparent).
 // Alpha: 32-bit BI_RGB takes the fourth byte as alpha, BI_BITFIELDS the alpha mask when there is one; when every
 // pixel's alpha is 0 (the usual unused byte) the image is opaque. All other forms are opaque. Alpha is taken as
 // straight, never un-premultiplied.
 // None for anything else: a buffer shorter than the header, its masks, colour table or rows announce (no byte
 // beyond the span is read), width or height 0, more than MAX_DECODED_PIXELS pixels (refused before any large
-// allocation), compressed forms (RLE, JPEG, PNG), unknown header sizes, and when memory runs out.
-std::optional<RgbaBitmap> decode_dib(std::span<const uint8_t> dib);
+// allocation), run-length data that ends before the image is complete, other compressed forms (JPEG, PNG), unknown
+// header sizes, and when memory runs out. pixels_at: where the rows begin, counted from the header, for a BMP
+// file whose file header says so (at or after the colour table); without it they follow the colour table.
+std::optional<RgbaBitmap> decode_dib(std::span<const uint8_t> dib, std::optional<size_t> pixels_at = std::nullopt);

@@ -17,6 +17,7 @@
 #include "base/error_texts.h"
 #include "base/utf.h"
 #include "images/decoders.h"
+#include "images/dib.h"
 #include "images/file_open.h"
 #include "images/file_replace.h"
 #include "images/gif_encoder.h"
@@ -177,11 +178,39 @@ struct StbImageFree {
     void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
 };
 
+uint32_t little_endian_u32(const uint8_t* p) {
+    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+// Run-length BMPs (palette files of several programs, ImageMagick's by default) are beyond stb; the DIB decoder
+// reads them from behind the 14-byte file header, starting at the offset that header gives.
+bool is_run_length_bmp(std::span<const uint8_t> bytes) {
+    if (bytes.size() < 54 || little_endian_u32(bytes.data() + 14) < 40) return false;
+    const uint32_t compression = little_endian_u32(bytes.data() + 30);
+    return compression == 1 || compression == 2;
+}
+
+Result<RgbaBitmap> decode_run_length_bmp(std::span<const uint8_t> bytes) {
+    using R = Result<RgbaBitmap>;
+    constexpr size_t FILE_HEADER = 14;
+    const uint64_t width = little_endian_u32(bytes.data() + 18), height = little_endian_u32(bytes.data() + 22);
+    // Signed in the header: a negative (top-down) size is not too large but unreadable, as run-length rows are
+    // only bottom-up.
+    if (width * height > MAX_DECODED_PIXELS && width < INT32_MAX && height < INT32_MAX)
+        return R::failure(too_large(width, height));
+    const uint32_t pixels_at = little_endian_u32(bytes.data() + 10);
+    std::optional<RgbaBitmap> image;
+    if (pixels_at >= FILE_HEADER) image = decode_dib(bytes.subspan(FILE_HEADER), size_t{pixels_at} - FILE_HEADER);
+    if (!image) return R::failure(unreadable("BMP"));
+    return R::success(std::move(*image));
+}
+
 // stb's BMP decoder is the one of its decoders that held up under fuzzing; the build compiles no other.
 Result<RgbaBitmap> decode_bmp(std::span<const uint8_t> bytes) {
     using R = Result<RgbaBitmap>;
     constexpr std::string_view format = "BMP";
     if (bytes.size() > INT_MAX) return R::failure(unreadable(format));
+    if (is_run_length_bmp(bytes)) return decode_run_length_bmp(bytes);
     const auto* data = bytes.data();
     const int length = static_cast<int>(bytes.size());
     int width = 0, height = 0, components = 0;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -234,6 +235,38 @@ TEST_F(Editor, AStartWithAPngOpensItUnderItsName) {
     ASSERT_TRUE(wait_main_visible(true));
     EXPECT_TRUE(wait_until([&] { return window_title(main) == L"Bild mit \u00C4.png \u2013 Lumiwren"; }, 5000))
         << "title: " << testing::PrintToString(window_title(main));
+}
+
+// A palette BMP with run-length rows, as ImageMagick and other programs write one: it opens, and Ctrl+C copies its
+// pixels exactly.
+TEST_F(Editor, AStartWithARunLengthBmpOpensItAndCopiesItsPixels) {
+    std::vector<uint8_t> bmp = {'B', 'M'};
+    const auto u16 = [&](uint32_t v) { bmp.push_back(uint8_t(v)), bmp.push_back(uint8_t(v >> 8)); };
+    const auto u32 = [&](uint32_t v) { u16(v & 0xffff), u16(v >> 16); };
+    u32(0), u32(0), u32(14 + 40 + 12);                                  // file header: the rows after three colours
+    u32(40), u32(3), u32(2), u16(1), u16(8), u32(1);                    // 3 × 2, 8 bits, BI_RLE8
+    u32(0), u32(0), u32(0), u32(3), u32(0);                             // three colours used
+    bmp.insert(bmp.end(), {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0});  // red, green, blue as B, G, R, 0
+    // Bottom row: a run of three blue; end of row; top row: red, green, red as they stand; end of image.
+    bmp.insert(bmp.end(), {3, 2, 0, 0, 0, 3, 0, 1, 0, 0, 0, 1});
+    const fs::path picture = dirs.root / L"palette.bmp";
+    {
+        std::ofstream out(picture, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
+        ASSERT_TRUE(out.good());
+    }
+    const RgbaBitmap expected{3, 2, {255, 0, 0,   255, 0, 255, 0,   255, 255, 0, 0,   255,  //
+                                     0,   0, 255, 255, 0, 0,   255, 255, 0,   0, 255, 255}};
+
+    EXPECT_TRUE(empty_clipboard());
+    start({picture.wstring()});
+    ASSERT_TRUE(wait_main_visible(true));
+    ASSERT_TRUE(wait_until([&] { return window_title(main) == L"palette.bmp \u2013 Lumiwren"; }, 5000))
+        << "title: " << testing::PrintToString(window_title(main));
+    SetForegroundWindow(main);
+    pump_for(200);
+    ASSERT_TRUE(ctrl_chord('C'));
+    EXPECT_TRUE(same_image(wait_clipboard_png(), expected)) << "Ctrl+C did not copy the file's pixels";
 }
 
 TEST_F(Editor, ClosingHidesTheWindowAndTheProgramGoesOn) {

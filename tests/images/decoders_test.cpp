@@ -118,6 +118,20 @@ TEST(DecodeImage, JpegWithHalvedChromaMatchesImageMagick) {
             ASSERT_EQ(ours.value->pixels[i * 4 + channel], reference[i * 3 + channel]) << "pixel " << i;
 }
 
+// A run-length BMP, which stb cannot read ("not a readable BMP image"), decodes to what ImageMagick reads from it.
+TEST(DecodeImage, RunLengthBmpMatchesImageMagick) {
+    if (!have_samples()) GTEST_SKIP() << "ImageMagick's samples are made only in the native build";
+    const Result<RgbaBitmap> ours = decode_image(sample_bytes("rle8.bmp"), "bmp");
+    const std::vector<uint8_t> reference = sample_bytes("rle8.rgb");
+    ASSERT_TRUE(ours.ok()) << ours.error;
+    ASSERT_EQ(reference.size(), size_t{ours.value->width} * ours.value->height * 3);
+    for (size_t i = 0; i < reference.size() / 3; ++i) {
+        ASSERT_EQ(ours.value->pixels[i * 4 + 3], 255) << "pixel " << i;
+        for (size_t channel = 0; channel < 3; ++channel)
+            ASSERT_EQ(ours.value->pixels[i * 4 + channel], reference[i * 3 + channel]) << "pixel " << i;
+    }
+}
+
 // Formats whose decoders stayed: files of other programs decode to the pixels of the image they were made from.
 TEST(DecodeImage, LosslessFilesOfOtherProgramsMatchTheirSource) {
     if (!have_samples()) GTEST_SKIP() << "ImageMagick's samples are made only in the native build";

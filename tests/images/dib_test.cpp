@@ -173,6 +173,57 @@ TEST(DecodeDib, EveryHeaderForm) {
     }
 }
 
+// Run-length rows as palette BMPs of other programs hold them; the six colours by index, bottom row first.
+TEST(DecodeDib, RunLengthRows) {
+    const RgbaBitmap expected = expected_image(EXPECTED);
+    const Bytes rle8 = concat(info_header(40, 3, 2, 8, 1, 6), colour_table(4, 6));
+    const Bytes rle4 = concat(info_header(40, 3, 2, 4, 2, 6), colour_table(4, 6));
+    // Bottom row as three indexes as they stand (padded to an even count), end of row, top row as runs of one,
+    // end of image.
+    const Bytes absolute_then_runs = Bytes().raw({0, 3, 3, 4, 5, 0, 0, 0, 1, 0, 1, 1, 1, 2, 0, 1});
+    const struct {
+        const char* name;
+        std::vector<uint8_t> dib;
+        RgbaBitmap expected;
+    } cases[] = {
+        {"RLE8", concat(rle8, absolute_then_runs).b, expected},
+        {"RLE8, a run beyond the right edge, a move right, no end-of-image mark",
+         concat(rle8, Bytes().raw({9, 3, 0, 0, 1, 0, 1, 1, 1, 2, 0, 2, 5, 0, 0, 0})).b,
+         [] {
+             Rgba pixels[6] = {EXPECTED[0], EXPECTED[1], EXPECTED[2], EXPECTED[3], EXPECTED[3], EXPECTED[3]};
+             return expected_image(pixels);
+         }()},
+        {"RLE8, a move up leaves pixels that no run reaches transparent",
+         concat(rle8, Bytes().raw({1, 3, 0, 2, 0, 1, 1, 1, 1, 2, 0, 1})).b,
+         [] {
+             Rgba pixels[6] = {{0, 0, 0, 0}, EXPECTED[1], EXPECTED[2], EXPECTED[3], {0, 0, 0, 0}, {0, 0, 0, 0}};
+             return expected_image(pixels);
+         }()},
+        // Three nibbles as they stand are two bytes; a run of two alternates the nibbles of its byte.
+        {"RLE4", concat(rle4, Bytes().raw({0, 3, 0x34, 0x50, 0, 0, 2, 0x01, 1, 0x20, 0, 1})).b, expected},
+    };
+    for (const auto& c : cases) {
+        const std::optional<RgbaBitmap> image = decode_dib(c.dib);
+        ASSERT_TRUE(image) << c.name;
+        EXPECT_EQ(image->pixels, c.expected.pixels) << c.name;
+    }
+
+    const std::pair<const char*, std::vector<uint8_t>> refused[] = {
+        {"ends before the top row", concat(rle8, Bytes().raw({0, 3, 3, 4, 5, 0, 0, 0, 1, 0})).b},
+        {"absolute run beyond the data", concat(rle8, Bytes().raw({0, 3, 3, 4, 5, 0, 0, 0, 0, 9, 1, 2})).b},
+        {"top-down", concat(concat(info_header(40, 3, -2, 8, 1, 6), colour_table(4, 6)), absolute_then_runs).b},
+        {"RLE8 at four bits", concat(concat(info_header(40, 3, 2, 4, 1, 6), colour_table(4, 6)), absolute_then_runs).b},
+    };
+    for (const auto& [name, dib] : refused) EXPECT_FALSE(decode_dib(dib)) << name;
+
+    // In a file the rows begin where the file header says, here after a gap of two bytes.
+    const std::vector<uint8_t> gap = concat(concat(rle8, Bytes().zeros(2)), absolute_then_runs).b;
+    const std::optional<RgbaBitmap> from_file = decode_dib(gap, rle8.b.size() + 2);
+    ASSERT_TRUE(from_file);
+    EXPECT_EQ(from_file->pixels, expected.pixels);
+    EXPECT_FALSE(decode_dib(gap, rle8.b.size() - 1)) << "rows inside the colour table";
+}
+
 TEST(DecodeDib, OneBitPalette) {
     // 10 × 1: black and white alternating in pairs, 0b00110011 0b00 → two bytes, padded to four.
     const std::vector<uint8_t> dib =
@@ -190,7 +241,7 @@ TEST(DecodeDib, RefusesWhatCannotBeRead) {
         EXPECT_FALSE(decode_dib(std::span(valid.data(), length))) << length;
 
     const std::pair<const char*, std::vector<uint8_t>> cases[] = {
-        {"RLE8", concat(concat(info_header(40, 3, 2, 8, 1), colour_table(4, 256)), Bytes().zeros(64)).b},
+        {"JPEG inside", concat(info_header(40, 3, 2, 0, 4), Bytes().zeros(64)).b},
         {"unknown header size",
          [] {
              std::vector<uint8_t> b = concat(info_header(40, 3, 2, 24, 0), rows(3, false, BGR)).b;

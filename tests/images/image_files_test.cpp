@@ -279,6 +279,8 @@ TEST(DecodeImage, OversizedHeadersAreRefusedBeforeAllocating) {
     le32(bmp, 40), le32(bmp, 100000), le32(bmp, 100000);  // info header: 100000 × 100000
     le16(bmp, 1), le16(bmp, 24), le32(bmp, 0), le32(bmp, 0);
     for (int i = 0; i < 4; ++i) le32(bmp, 0);
+    std::vector<uint8_t> run_length_bmp = bmp;  // the same size in run-length rows at 8 bits
+    run_length_bmp[28] = 8, run_length_bmp[30] = 1;
     std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 0xff, 0xff, 0xff, 0xff, 0, 0, 0};
     // Baseline frame header of 20000 × 10000 (stb itself refuses sizes above 2^30 bytes).
     std::vector<uint8_t> jpeg = {0xff, 0xd8, 0xff, 0xc0, 0,    17, 8, 0x27, 0x10, 0x4e, 0x20, 3,
@@ -288,7 +290,7 @@ TEST(DecodeImage, OversizedHeadersAreRefusedBeforeAllocating) {
                                  'V',  'P', '8', 'L', 13, 0, 0, 0, 0x2f, 0xff, 0xff, 0xff,
                                  0x0f, 0,   0,   0,   0,  0, 0, 0, 0,    0};
     const std::pair<const char*, const std::vector<uint8_t>&> cases[] = {
-        {"png", png}, {"bmp", bmp}, {"gif", gif}, {"jpg", jpeg}, {"webp", webp}};
+        {"png", png}, {"bmp", bmp}, {"bmp", run_length_bmp}, {"gif", gif}, {"jpg", jpeg}, {"webp", webp}};
     for (const auto& [extension, bytes] : cases) {
         AllocationProbe probe;
         const Result<RgbaBitmap> image = decode_image(bytes, extension);
