@@ -135,6 +135,9 @@ void handle_event(App& app, AppContext& ctx, Event& event) {
                 }
                 e.image.reset();
             } else if constexpr (std::is_same_v<E, event::CaptureEnded>) {
+                // A capture takes the keyboard hook from a shortcut being recorded and leaves it idle: that
+                // recording is over, or its row would wait for a key that never comes and Escape would not close.
+                app.recording_hotkey.reset();
                 if (std::exchange(app.restore_after_capture, false)) show_main_window(app, ctx);
             } else if constexpr (std::is_same_v<E, event::ShowEditor>) {
                 if (!app.document && !app.history_ids.empty()) {

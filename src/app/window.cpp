@@ -11,6 +11,7 @@ namespace {
 
 constexpr float FIT_MIN_WIDTH = 900, FIT_MIN_HEIGHT = 560;
 constexpr float FIT_MAX_WIDTH = 1180, FIT_MAX_HEIGHT = 760;
+constexpr uint8_t HOOK_MODE_IDLE = 0;
 
 }  // namespace
 
@@ -39,6 +40,12 @@ void show_main_window(App& app, AppContext& ctx) {
 void hide_to_tray(App& app, AppContext& ctx) {
     // Typed text first: persisting before it ends would drop a text the document was never marked dirty for.
     end_text_edit(app);
+    // The hook records a chord wherever it is typed: with its prompt out of sight, the next key pressed in another
+    // program would silently become a global shortcut.
+    if (app.recording_hotkey) {
+        if (ctx.host.set_hook_mode) ctx.host.set_hook_mode(HOOK_MODE_IDLE);
+        app.recording_hotkey.reset();
+    }
     save_current_item(app, ctx);
     app.window_visible = false;
     ctx.command(ViewportCommand{ViewportCommandKind::Visible, 0, 0, false});

@@ -12,6 +12,7 @@
 #include "harness.h"
 #include "images/image_files.h"
 #include "images/png.h"
+#include "tray/tray_command.h"
 
 namespace {
 
@@ -379,6 +380,72 @@ TEST(Interface, ChangeRecordsANewScreenshotShortcutThatThenOpensTheOverlay) {
     ASSERT_TRUE(send_key_chord('K', MOD_CONTROL | MOD_SHIFT));
     EXPECT_TRUE(wait_until([] { return visible_window(OVERLAY_CLASS) != nullptr; }, 5000));
     ASSERT_TRUE(send_key_chord(VK_ESCAPE));
+}
+
+// A screenshot from the tray menu while Change waits for a chord: the capture takes the keyboard hook, so afterwards
+// the row is usable again and records the next chord.
+TEST(Interface, AScreenshotFromTheTrayWhileAShortcutIsRecordedLeavesTheRowUsable) {
+    TempDirs dirs;
+    Launched app = launch({L"--settings"}, dirs);
+    ASSERT_TRUE(app.ok()) << app.error;
+    HWND window = main_window(dirs);
+    ASSERT_NE(window, nullptr);
+    HWND tray = nullptr;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            tray = FindWindowW(TRAY_CLASS.c_str(), nullptr);
+            DWORD owner = 0;
+            if (tray) GetWindowThreadProcessId(tray, &owner);
+            return tray && owner == app.process->id();
+        },
+        5000));
+    POINT change{};
+    ASSERT_NO_FATAL_FAILURE(find_first_change_button(window, change));
+    click_at(window, {change.x + 10, change.y + 12}, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+    park_mouse();
+    pump_for(300);
+
+    ASSERT_TRUE(post_message(tray, WM_TRAY_COMMAND, static_cast<WPARAM>(TrayCommand::Screenshot)));
+    ASSERT_TRUE(wait_until([] { return visible_window(OVERLAY_CLASS) != nullptr; }, 5000));
+    ASSERT_TRUE(send_key_chord(VK_ESCAPE));
+    ASSERT_TRUE(wait_until([] { return visible_window(OVERLAY_CLASS) == nullptr; }, 5000));
+    pump_for(500);
+    (void)grab_client(window, "settings-after-tray-capture-en");
+
+    click_at(window, {change.x + 10, change.y + 12}, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+    park_mouse();
+    pump_for(300);
+    ASSERT_TRUE(send_key_chord('K', MOD_CONTROL | MOD_SHIFT));
+    const fs::path settings = dirs.appdata / "Lumiwren" / "settings.json";
+    EXPECT_TRUE(wait_until(
+        [&] {
+            const std::optional<std::string> text = read_file(settings);
+            return text && text->find("\"vk\": 75,\n    \"ctrl\": true,\n    \"shift\": true") != std::string::npos;
+        },
+        3000))
+        << "the row still waits for the chord that the capture took";
+}
+
+// Closing the window while Change waits only hides it; a key then typed elsewhere must not become the shortcut.
+TEST(Interface, AKeyTypedAfterTheWindowClosedDuringChangeIsNoShortcut) {
+    TempDirs dirs;
+    Launched app = launch({L"--settings"}, dirs);
+    ASSERT_TRUE(app.ok()) << app.error;
+    HWND window = main_window(dirs);
+    ASSERT_NE(window, nullptr);
+    POINT change{};
+    ASSERT_NO_FATAL_FAILURE(find_first_change_button(window, change));
+    click_at(window, {change.x + 10, change.y + 12}, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+    park_mouse();
+    pump_for(300);
+    ASSERT_TRUE(post_message(window, WM_CLOSE));
+    ASSERT_TRUE(wait_until([&] { return !IsWindowVisible(window); }, 3000));
+    pump_for(300);
+    ASSERT_TRUE(send_key_chord('H'));
+    pump_for(1000);
+    const std::optional<std::string> text = read_file(dirs.appdata / "Lumiwren" / "settings.json");
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->find("\"hotkey_capture\": {\n    \"vk\": 44,"), std::string::npos) << *text;
 }
 
 }  // namespace

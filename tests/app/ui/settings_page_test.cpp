@@ -258,3 +258,61 @@ TEST_F(HistorySizeField, ClosingThePageAppliesTheTypedValue) {
     EXPECT_EQ(get_settings().history_max, 8u);
     EXPECT_EQ(entries(), 8u);
 }
+
+// A shortcut being recorded when a capture (from the tray menu) takes the keyboard hook and ends.
+class ArmedShortcut : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        send_event(event::OpenSettings{});
+        frame();
+        frame();
+        dialog = ImGui::FindWindowByName("##dialog-2");
+        ASSERT_NE(dialog, nullptr);
+        const ImGuiID change = ImHashStr("change-0", 0, dialog->ID);
+        for (float y = dialog->Pos.y + 40; y < dialog->Pos.y + 140 && !found; y += 4)
+            for (float x = dialog->Pos.x + 200; x < dialog->Pos.x + dialog->Size.x && !found; x += 8) {
+                mouse(ImVec2(x, y));
+                if (GImGui->HoveredId == change) found = ImVec2(x, y);
+            }
+        ASSERT_TRUE(found);
+    }
+    void TearDown() override { ImGui::GetIO().MousePos = ImVec2(-FLT_MAX, -FLT_MAX); }
+    void mouse(ImVec2 point, std::optional<bool> down = std::nullopt) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = point;
+        if (down) io.MouseDown[0] = *down;
+        frame();
+    }
+
+    const ImGuiWindow* dialog = nullptr;
+    std::optional<ImVec2> found;
+};
+
+TEST_F(ArmedShortcut, ACaptureInBetweenEndsTheRecordingAndEscapeClosesThePage) {
+    mouse(*found, true);
+    mouse(*found, false);
+    ASSERT_EQ(app->recording_hotkey, uint8_t{0});
+    // The capture run sets the hook to the overlay and back to idle, then reports its end.
+    send_event(event::CaptureEnded{});
+    frame();
+    EXPECT_FALSE(app->recording_hotkey) << "no key will ever be recorded for the row";
+    ctx.input.key_presses = {0x1B};
+    frame();
+    ctx.input.key_presses.clear();
+    EXPECT_FALSE(app->settings_open) << "Escape closes the page again";
+    EXPECT_EQ(app->settings.hotkey_capture, Settings{}.hotkey_capture);
+}
+
+// Closing the window only hides it: the prompt is gone, so a key typed in another program must not be recorded.
+TEST_F(ArmedShortcut, HidingTheWindowEndsTheRecordingAndGivesTheHookBack) {
+    mouse(*found, true);
+    mouse(*found, false);
+    ASSERT_EQ(app->recording_hotkey, uint8_t{0});
+    ASSERT_EQ(sys.hook_modes, std::vector<uint8_t>{3});
+    ctx.input.close_requested = true;
+    frame();
+    EXPECT_FALSE(app->window_visible);
+    EXPECT_FALSE(app->recording_hotkey);
+    EXPECT_EQ(sys.hook_modes, (std::vector<uint8_t>{3, 0}));
+}
