@@ -6,12 +6,12 @@
 #include "app/app.h"
 #include "app/documents.h"
 #include "app/persist.h"
+#include "hook/hook_mode.h"
 
 namespace {
 
 constexpr float FIT_MIN_WIDTH = 900, FIT_MIN_HEIGHT = 560;
 constexpr float FIT_MAX_WIDTH = 1180, FIT_MAX_HEIGHT = 760;
-constexpr uint8_t HOOK_MODE_IDLE = 0;
 
 }  // namespace
 
@@ -43,7 +43,7 @@ void hide_to_tray(App& app, AppContext& ctx) {
     // The hook records a chord wherever it is typed: with its prompt out of sight, the next key pressed in another
     // program would silently become a global shortcut.
     if (app.recording_hotkey) {
-        if (ctx.host.set_hook_mode) ctx.host.set_hook_mode(HOOK_MODE_IDLE);
+        if (ctx.host.set_hook_mode) ctx.host.set_hook_mode(static_cast<uint8_t>(HookMode::Idle));
         app.recording_hotkey.reset();
     }
     save_current_item(app, ctx);

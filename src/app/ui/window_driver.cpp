@@ -23,13 +23,13 @@
 #include "app/ui/top_panel.h"
 #include "app/ui/welcome.h"
 #include "base/ui_lang.h"
+#include "hook/hook_mode.h"
 
 namespace {
 
 constexpr float STRIP_HEIGHT = 118;
 constexpr float BAR_MIN_HEIGHT = 20;
 constexpr ImU32 DIM_FILL = IM_COL32(0, 0, 0, 100);
-constexpr uint8_t HOOK_MODE_IDLE = 0;
 
 struct Margins {
     float x, y;  // left = right, top = bottom in every panel of the window
@@ -166,7 +166,7 @@ void dialogs(App& app, AppContext& ctx) {
             2, settings_on_top, ctx, [&](bool& c) { settings_modal_content(app, ctx, c); }, close);
         if (close) {
             if (app.recording_hotkey) {
-                if (ctx.host.set_hook_mode) ctx.host.set_hook_mode(HOOK_MODE_IDLE);
+                if (ctx.host.set_hook_mode) ctx.host.set_hook_mode(static_cast<uint8_t>(HookMode::Idle));
                 app.recording_hotkey.reset();
             }
             app.settings_open = false;
