@@ -352,6 +352,24 @@ void find_first_change_button(HWND window, POINT& button) {
     button = {change_x, y};
 }
 
+// The screenshot shortcut in settings.json became Ctrl+Shift+K within three seconds.
+bool saved_ctrl_shift_k(const TempDirs& dirs) {
+    const fs::path settings = dirs.appdata / "Lumiwren" / "settings.json";
+    return wait_until(
+        [&] {
+            const std::optional<std::string> text = read_file(settings);
+            return text && text->find("\"vk\": 75,\n    \"ctrl\": true,\n    \"shift\": true") != std::string::npos;
+        },
+        3000);
+}
+
+// Clicks Change and gives the page a moment to arm the row.
+void arm_change(HWND window, POINT change) {
+    click_at(window, {change.x + 10, change.y + 12}, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+    park_mouse();
+    pump_for(300);
+}
+
 TEST(Interface, ChangeRecordsANewScreenshotShortcutThatThenOpensTheOverlay) {
     TempDirs dirs;
     Launched app = launch({L"--settings"}, dirs);
@@ -367,13 +385,7 @@ TEST(Interface, ChangeRecordsANewScreenshotShortcutThatThenOpensTheOverlay) {
     expect_like_reference(*armed, "settings-armed-en");
 
     ASSERT_TRUE(send_key_chord('K', MOD_CONTROL | MOD_SHIFT));
-    const fs::path settings = dirs.appdata / "Lumiwren" / "settings.json";
-    EXPECT_TRUE(wait_until(
-        [&] {
-            const std::optional<std::string> text = read_file(settings);
-            return text && text->find("\"vk\": 75,\n    \"ctrl\": true,\n    \"shift\": true") != std::string::npos;
-        },
-        3000));
+    EXPECT_TRUE(saved_ctrl_shift_k(dirs));
     (void)grab_client(window, "settings-recorded-en");
     // The tray thread registers the new chord on its next tick; the keyboard hook knows it at once.
     pump_for(500);
@@ -401,9 +413,7 @@ TEST(Interface, AScreenshotFromTheTrayWhileAShortcutIsRecordedLeavesTheRowUsable
         5000));
     POINT change{};
     ASSERT_NO_FATAL_FAILURE(find_first_change_button(window, change));
-    click_at(window, {change.x + 10, change.y + 12}, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
-    park_mouse();
-    pump_for(300);
+    arm_change(window, change);
 
     ASSERT_TRUE(post_message(tray, WM_TRAY_COMMAND, static_cast<WPARAM>(TrayCommand::Screenshot)));
     ASSERT_TRUE(wait_until([] { return visible_window(OVERLAY_CLASS) != nullptr; }, 5000));
@@ -412,17 +422,9 @@ TEST(Interface, AScreenshotFromTheTrayWhileAShortcutIsRecordedLeavesTheRowUsable
     pump_for(500);
     (void)grab_client(window, "settings-after-tray-capture-en");
 
-    click_at(window, {change.x + 10, change.y + 12}, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
-    park_mouse();
-    pump_for(300);
+    arm_change(window, change);
     ASSERT_TRUE(send_key_chord('K', MOD_CONTROL | MOD_SHIFT));
-    const fs::path settings = dirs.appdata / "Lumiwren" / "settings.json";
-    EXPECT_TRUE(wait_until(
-        [&] {
-            const std::optional<std::string> text = read_file(settings);
-            return text && text->find("\"vk\": 75,\n    \"ctrl\": true,\n    \"shift\": true") != std::string::npos;
-        },
-        3000))
+    EXPECT_TRUE(saved_ctrl_shift_k(dirs))
         << "the row still waits for the chord that the capture took";
 }
 
@@ -435,9 +437,7 @@ TEST(Interface, AKeyTypedAfterTheWindowClosedDuringChangeIsNoShortcut) {
     ASSERT_NE(window, nullptr);
     POINT change{};
     ASSERT_NO_FATAL_FAILURE(find_first_change_button(window, change));
-    click_at(window, {change.x + 10, change.y + 12}, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
-    park_mouse();
-    pump_for(300);
+    arm_change(window, change);
     ASSERT_TRUE(post_message(window, WM_CLOSE));
     ASSERT_TRUE(wait_until([&] { return !IsWindowVisible(window); }, 3000));
     pump_for(300);

@@ -157,8 +157,20 @@ TEST(SettingsPage, SlotLabelsInBothLanguages) {
 
 }  // namespace
 
+// The settings dialog driven by the pointer, a frame per move.
+class SettingsDialogTest : public AppTest {
+protected:
+    void TearDown() override { ImGui::GetIO().MousePos = ImVec2(-FLT_MAX, -FLT_MAX); }
+    void mouse(ImVec2 point, std::optional<bool> down = std::nullopt) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = point;
+        if (down) io.MouseDown[0] = *down;
+        frame();
+    }
+};
+
 // The settings page over a history of twelve entries, driven by pointer and typed characters.
-class HistorySizeField : public AppTest {
+class HistorySizeField : public SettingsDialogTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
@@ -174,13 +186,6 @@ protected:
         ASSERT_NE(dialog, nullptr);
         field = ImHashStr("##history-max", 0, dialog->ID);
         ASSERT_TRUE(find_field());
-    }
-    void TearDown() override { ImGui::GetIO().MousePos = ImVec2(-FLT_MAX, -FLT_MAX); }
-    void mouse(ImVec2 point, std::optional<bool> down = std::nullopt) {
-        ImGuiIO& io = ImGui::GetIO();
-        io.MousePos = point;
-        if (down) io.MouseDown[0] = *down;
-        frame();
     }
     // The field lies in the page's last rows: search them by hovering.
     bool find_field() {
@@ -260,7 +265,7 @@ TEST_F(HistorySizeField, ClosingThePageAppliesTheTypedValue) {
 }
 
 // A shortcut being recorded when a capture (from the tray menu) takes the keyboard hook and ends.
-class ArmedShortcut : public AppTest {
+class ArmedShortcut : public SettingsDialogTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
@@ -276,13 +281,6 @@ protected:
                 if (GImGui->HoveredId == change) found = ImVec2(x, y);
             }
         ASSERT_TRUE(found);
-    }
-    void TearDown() override { ImGui::GetIO().MousePos = ImVec2(-FLT_MAX, -FLT_MAX); }
-    void mouse(ImVec2 point, std::optional<bool> down = std::nullopt) {
-        ImGuiIO& io = ImGui::GetIO();
-        io.MousePos = point;
-        if (down) io.MouseDown[0] = *down;
-        frame();
     }
 
     const ImGuiWindow* dialog = nullptr;
