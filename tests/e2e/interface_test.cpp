@@ -370,14 +370,27 @@ void arm_change(HWND window, POINT change) {
     pump_for(300);
 }
 
+// A fresh start on the settings page, and where its first Change button is.
+struct SettingsStart {
+    Launched app;
+    HWND window = nullptr;
+    POINT change{};
+};
+
+void start_on_settings(const TempDirs& dirs, SettingsStart& started) {
+    started.app = launch({L"--settings"}, dirs);
+    ASSERT_TRUE(started.app.ok()) << started.app.error;
+    started.window = main_window(dirs);
+    ASSERT_NE(started.window, nullptr);
+    ASSERT_NO_FATAL_FAILURE(find_first_change_button(started.window, started.change));
+}
+
 TEST(Interface, ChangeRecordsANewScreenshotShortcutThatThenOpensTheOverlay) {
     TempDirs dirs;
-    Launched app = launch({L"--settings"}, dirs);
-    ASSERT_TRUE(app.ok()) << app.error;
-    HWND window = main_window(dirs);
-    ASSERT_NE(window, nullptr);
-    POINT change{};
-    ASSERT_NO_FATAL_FAILURE(find_first_change_button(window, change));
+    SettingsStart started;
+    ASSERT_NO_FATAL_FAILURE(start_on_settings(dirs, started));
+    const HWND window = started.window;
+    const POINT change = started.change;
     click_at(window, {change.x + 10, change.y + 12}, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
     park_mouse();
     const std::optional<RgbaBitmap> armed = grab_client(window, "settings-armed-en");
@@ -398,21 +411,19 @@ TEST(Interface, ChangeRecordsANewScreenshotShortcutThatThenOpensTheOverlay) {
 // the row is usable again and records the next chord.
 TEST(Interface, AScreenshotFromTheTrayWhileAShortcutIsRecordedLeavesTheRowUsable) {
     TempDirs dirs;
-    Launched app = launch({L"--settings"}, dirs);
-    ASSERT_TRUE(app.ok()) << app.error;
-    HWND window = main_window(dirs);
-    ASSERT_NE(window, nullptr);
+    SettingsStart started;
+    ASSERT_NO_FATAL_FAILURE(start_on_settings(dirs, started));
+    const HWND window = started.window;
+    const POINT change = started.change;
     HWND tray = nullptr;
     ASSERT_TRUE(wait_until(
         [&] {
             tray = FindWindowW(TRAY_CLASS.c_str(), nullptr);
             DWORD owner = 0;
             if (tray) GetWindowThreadProcessId(tray, &owner);
-            return tray && owner == app.process->id();
+            return tray && owner == started.app.process->id();
         },
         5000));
-    POINT change{};
-    ASSERT_NO_FATAL_FAILURE(find_first_change_button(window, change));
     arm_change(window, change);
 
     ASSERT_TRUE(post_message(tray, WM_TRAY_COMMAND, static_cast<WPARAM>(TrayCommand::Screenshot)));
@@ -431,12 +442,10 @@ TEST(Interface, AScreenshotFromTheTrayWhileAShortcutIsRecordedLeavesTheRowUsable
 // Closing the window while Change waits only hides it; a key then typed elsewhere must not become the shortcut.
 TEST(Interface, AKeyTypedAfterTheWindowClosedDuringChangeIsNoShortcut) {
     TempDirs dirs;
-    Launched app = launch({L"--settings"}, dirs);
-    ASSERT_TRUE(app.ok()) << app.error;
-    HWND window = main_window(dirs);
-    ASSERT_NE(window, nullptr);
-    POINT change{};
-    ASSERT_NO_FATAL_FAILURE(find_first_change_button(window, change));
+    SettingsStart started;
+    ASSERT_NO_FATAL_FAILURE(start_on_settings(dirs, started));
+    const HWND window = started.window;
+    const POINT change = started.change;
     arm_change(window, change);
     ASSERT_TRUE(post_message(window, WM_CLOSE));
     ASSERT_TRUE(wait_until([&] { return !IsWindowVisible(window); }, 3000));
