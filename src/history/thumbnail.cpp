@@ -8,13 +8,13 @@
 #include <cstdint>
 #include <exception>
 #include <new>
-#include <thread>
 #include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "base/parallel.h"
 #include "base/system.h"
 
 namespace {
@@ -226,16 +226,8 @@ void in_bands(unsigned bands, size_t height, const Band& band) {
         } catch (const std::bad_alloc&) {
         }
     };
-    std::vector<std::jthread> helpers;
-    for (unsigned k = 1; k < bands; ++k) {
-        try {
-            helpers.emplace_back(run, k);
-        } catch (const std::exception&) {
-            run(k);
-        }
-    }
-    run(0);
-}  // the helpers join here
+    run_parts(bands, run);
+}
 
 // The top `rows` rows of image, shrunk into the box.
 RgbaBitmap fit_into_box(const RgbaBitmap& image, uint32_t rows) {

@@ -17,9 +17,9 @@
 #include <new>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "base/error_texts.h"
+#include "base/parallel.h"
 #include "base/system.h"
 #include "images/deflate.h"
 #include "images/file_replace.h"
@@ -238,16 +238,8 @@ StripOutcome encode_strips(const RgbaPixels& image, size_t channels, std::vector
     };
     const unsigned threads = static_cast<unsigned>(
         std::min<size_t>({size_t{usable_processors()}, MAX_THREADS, strips.size()}));
-    {
-        std::vector<std::jthread> helpers;
-        try {
-            helpers.reserve(threads - 1);
-            for (unsigned i = 1; i < threads; ++i) helpers.emplace_back(work);
-        } catch (const std::exception&) {
-            // No more threads to be had: those already running and this one share the strips.
-        }
-        work();
-    }  // the helpers join here
+    // Every worker takes strips until none is left, so a worker whose thread cannot be had costs nothing.
+    run_parts(threads, [&](unsigned) { work(); });
     return outcome;
 } catch (const std::bad_alloc&) {
     return StripOutcome::OutOfMemory;

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "base/parallel.h"
 #include "base/system.h"
 
 namespace {
@@ -47,18 +46,8 @@ void in_parts(size_t byte_count, const Range& range) {
     const unsigned parts =
         byte_count < PARALLEL_MIN_BYTES ? 1 : std::min(usable_processors(), MAX_PARTS);
     const auto part_start = [&](unsigned part) { return pixels * part / parts * 4; };
-    std::vector<std::jthread> helpers;
-    helpers.reserve(parts);
-    for (unsigned part = 1; part < parts; ++part) {
-        const size_t begin = part_start(part), end = part_start(part + 1);
-        try {
-            helpers.emplace_back([=, &range] { range(begin, end); });
-        } catch (const std::system_error&) {
-            range(begin, end);  // no thread to be had: this part is done here
-        }
-    }
-    range(0, part_start(1));
-}  // the helpers join here
+    run_parts(parts, [&](unsigned part) { range(part_start(part), part_start(part + 1)); });
+}
 
 }  // namespace
 

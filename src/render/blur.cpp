@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "base/parallel.h"
 #include "base/system.h"
 
 // Every pass writes its result (0..255 per channel) straight back into the rectangle: the horizontal pass from a
@@ -113,24 +112,6 @@ unsigned thread_count(const Region& region) {
     if (uint64_t{region.w} * region.h < PARALLEL_PIXELS) return 1;
     const unsigned cores = usable_processors();
     return std::min({cores, MAX_THREADS, region.w, region.h});
-}
-
-// part(i) for i in [0, n), on n - 1 threads of their own and this one; a thread that cannot be had leaves its
-// part to this one, so the work is always done.
-template <class Part>
-void run_parts(unsigned n, Part part) {
-    std::vector<std::thread> threads;
-    std::vector<unsigned> here;
-    for (unsigned i = 1; i < n; ++i) {
-        try {
-            threads.emplace_back(part, i);
-        } catch (const std::system_error&) {
-            here.push_back(i);
-        }
-    }
-    part(0);
-    for (unsigned i : here) part(i);
-    for (std::thread& t : threads) t.join();
 }
 
 // Rows are independent in the horizontal pass and columns in the vertical one, so each pass is cut into bands
